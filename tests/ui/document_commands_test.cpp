@@ -1,0 +1,329 @@
+// The window's commands over a fake view: transfers, dialogs, messages and
+// files on disk, without a window toolkit.
+#include "document/document_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/file/file_exception.h"
+
+namespace tavrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The controls are a second Document; transfers copy between the two, and
+// every call is logged in order.
+class FakeView : public DocumentView {
+ public:
+  explicit FakeView(Document& document) : document_(document) {}
+
+  void UpdateData(bool save) override {
+    log.push_back(save ? "read" : "write");
+    if (save) document_ = controls; else controls = document_;
+  }
+  void Warn(const std::string& text) override { log.push_back("warn:" + text); }
+  std::optional<std::string> AskFileToChoose(const std::string& initial) override {
+    log.push_back("choose-dialog:" + initial);
+    return NextAnswer();
+  }
+  std::optional<std::string> AskFileToSave(const std::string& initial) override {
+    log.push_back("save-dialog:" + initial);
+    return NextAnswer();
+  }
+  std::vector<std::string> AskFilesToConvert(const std::string& initial) override {
+    log.push_back("one-step-dialog:" + initial);
+    auto answer = NextAnswer();
+    return answer ? std::vector<std::string>{*answer} : std::vector<std::string>{};
+  }
+  void EnableOpenAndSave(bool enable) override { log.push_back(enable ? "enable" : "disable"); }
+  void ShowPreviewAsSourceOf(ConversionKind kind) override {
+    log.push_back("source-of:" + std::to_string(kind));
+  }
+  void ShowPreviewAsTargetOf(ConversionKind kind) override {
+    log.push_back("target-of:" + std::to_string(kind));
+  }
+
+  Document controls;
+  std::deque<std::optional<std::string>> answers;  // nullopt = Cancel
+  std::vector<std::string> log;
+
+ private:
+  std::optional<std::string> NextAnswer() {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  Document& document_;
+};
+
+class DocumentCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tavrik-commands-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+  Document document;
+  FakeView view{document};
+  DocumentCommands commands{document, view};
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(DocumentCommandsTest, ChooseLoadsTheFileAndUndoesUnreadControlChanges) {
+  WriteBytes(dir / "a.txt", "Konj\r\nLjubav\n");
+  document.fileName = PathOf("old.txt");
+  document.kind = 2;
+  view.controls = document;
+  view.controls.tagged = true;  // a change the window has not read yet
+  view.answers.push_back(PathOf("a.txt"));
+
+  commands.Choose();
+
+  EXPECT_EQ(view.log, (Log{"choose-dialog:" + PathOf("old.txt"), "enable", "source-of:2", "write"}));
+  EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
+  EXPECT_EQ(view.controls.previewText, "Konj\r\nLjubav\n");
+  EXPECT_FALSE(view.controls.tagged);
+}
+
+TEST_F(DocumentCommandsTest, CancelledDialogsChangeNothing) {
+  WriteBytes(dir / "a.txt", "stari");
+  document.fileName = PathOf("a.txt");
+  document.previewText = "tekst";
+  view.controls = document;
+  view.controls.tagged = true;  // survives every cancelled command
+
+  struct Row { const char* name; void (DocumentCommands::*command)(); };
+  for (const Row& row : {Row{"Choose", &DocumentCommands::Choose},
+                         Row{"Save As", &DocumentCommands::SaveAs},
+                         Row{"one-step", &DocumentCommands::ConvertFilesInPlace}}) {
+    view.answers = {std::nullopt};
+    (commands.*row.command)();
+    EXPECT_TRUE(view.controls.tagged) << row.name;
+    EXPECT_EQ(view.controls.previewText, "tekst") << row.name;
+    EXPECT_EQ(view.controls.fileName, PathOf("a.txt")) << row.name;
+    EXPECT_NE(view.log.back().find("-dialog:"), std::string::npos) << row.name;
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.txt"), "stari");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DocumentCommandsTest, ChooseOfAnUnreadableFileLeavesTheWindowAsItWas) {
+  document.fileName = PathOf("a.txt");
+  document.previewText = "staro";
+  view.controls = document;
+  view.answers.push_back(PathOf("missing.txt"));
+
+  EXPECT_THROW(commands.Choose(), CFileException);
+
+  EXPECT_EQ(document.fileName, PathOf("missing.txt"));
+  EXPECT_EQ(view.log.back(), "enable");  // enabled before the read; no write-back
+  EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
+  EXPECT_EQ(view.controls.previewText, "staro");
+}
+
+TEST_F(DocumentCommandsTest, OpenRereadsWithoutReadingTheControls) {
+  WriteBytes(dir / "a.txt", "novo");
+  document.fileName = PathOf("a.txt");
+  document.kind = 4;
+  view.controls = document;
+  view.controls.kind = 1;
+  view.controls.keepBackup = false;
+
+  commands.Open();
+
+  EXPECT_EQ(view.log, (Log{"source-of:4", "write"}));
+  EXPECT_EQ(view.controls.previewText, "novo");
+  EXPECT_EQ(view.controls.kind, 4);
+  EXPECT_TRUE(view.controls.keepBackup);
+}
+
+TEST_F(DocumentCommandsTest, OpenOfAMissingFileChangesNothing) {
+  document.fileName = PathOf("missing.txt");
+  document.previewText = "staro";
+  view.controls = document;
+  EXPECT_THROW(commands.Open(), CFileException);
+  EXPECT_TRUE(view.log.empty());
+  EXPECT_EQ(document.previewText, "staro");
+}
+
+TEST_F(DocumentCommandsTest, AZeroByteCutsThePreviewWithAWarning) {
+  WriteBytes(dir / "z.txt", std::string("ab\0cd", 5));
+  document.fileName = PathOf("z.txt");
+  commands.Open();
+  EXPECT_EQ(view.controls.previewText, "ab");
+  EXPECT_EQ(view.log, (Log{"source-of:0", "write", "warn:" + CutAtZeroByteWarning(PathOf("z.txt"))}));
+
+  view.log.clear();
+  WriteBytes(dir / "n.txt", "abcd");
+  view.answers.push_back(PathOf("n.txt"));
+  commands.Choose();
+  EXPECT_EQ(view.log.back(), "write");  // no warning without a 0 byte
+}
+
+TEST_F(DocumentCommandsTest, ConvertReadsConvertsAndWritesBack) {
+  struct Row { ConversionKind kind; bool tagged; std::string in; };
+  // The expected bytes come from the engine itself: this pins the command's
+  // buffer handling (length changes both ways), not the tables.
+  for (const Row& row : {Row{0, false, "Konj"}, Row{0, true, "<Nj>Nj"},
+                         Row{4, false, "\x8A\x9C\xD6"}, Row{5, false, "\xC0\xE0\xA8"}}) {
+    std::string expected(2 * row.in.size() + 1, '\0');
+    expected.resize(static_cast<std::size_t>(ConvertText(
+        reinterpret_cast<const unsigned char*>(row.in.data()),
+        reinterpret_cast<unsigned char*>(expected.data()), static_cast<std::int32_t>(row.in.size()),
+        row.tagged, row.kind)));
+    view.log.clear();
+    view.controls.previewText = row.in;
+    view.controls.kind = row.kind;
+    view.controls.tagged = row.tagged;
+    commands.Convert();
+    EXPECT_EQ(view.log, (Log{"read", "target-of:" + std::to_string(row.kind), "write"}));
+    EXPECT_EQ(view.controls.previewText, expected) << row.in;
+  }
+}
+
+TEST_F(DocumentCommandsTest, ConvertOfKonjGivesCyrillic) {
+  view.controls.previewText = "Konj";
+  view.controls.kind = 0;
+  commands.Convert();
+  EXPECT_EQ(view.controls.previewText, "\xCA\xEE\x9C");
+}
+
+TEST_F(DocumentCommandsTest, NothingToDoIsAWarningAndNoChange) {
+  struct Row {
+    const char* name;
+    void (DocumentCommands::*command)();
+    std::string preview;
+    ConversionKind kind;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"Convert empty", &DocumentCommands::Convert, "", 0, kNothingToConvert},
+      {"Convert no kind", &DocumentCommands::Convert, "Konj", -1, kNoConversionSelected},
+      {"Convert kind 7", &DocumentCommands::Convert, "Konj", 7, kNoConversionSelected},
+      {"Save empty", &DocumentCommands::Save, "", 0, kNothingToSave},
+      {"Save As empty", &DocumentCommands::SaveAs, "", 0, kNothingToSave},
+      {"one-step no kind", &DocumentCommands::ConvertFilesInPlace, "x", -1, kNoConversionSelected},
+      {"one-step kind 207", &DocumentCommands::ConvertFilesInPlace, "x", 207, kNoConversionSelected},
+  };
+  WriteBytes(dir / "a.txt", "Konj");
+  for (const Row& row : rows) {
+    view.log.clear();
+    view.controls.fileName = PathOf("a.txt");
+    view.controls.previewText = row.preview;
+    view.controls.kind = row.kind;
+    view.answers = {PathOf("a.txt")};
+    (commands.*row.command)();
+    EXPECT_EQ(view.log, (Log{"read", std::string("warn:") + row.message})) << row.name;
+    EXPECT_EQ(view.controls.previewText, row.preview) << row.name;
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.txt"), "Konj");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DocumentCommandsTest, SaveWritesThePreviewWithTheBackupRule) {
+  struct Row { bool keepBackup; bool fileExists; bool backupExpected; };
+  for (const Row& row : {Row{true, true, true}, Row{false, true, false}, Row{true, false, false}}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (row.fileExists) WriteBytes(dir / "a.txt", "staro");
+    view.controls.fileName = PathOf("a.txt");
+    view.controls.previewText = "novo\r\nd\xE8";
+    view.controls.keepBackup = row.keepBackup;
+    view.log.clear();
+
+    commands.Save();
+
+    EXPECT_EQ(view.log, (Log{"read"}));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "novo\r\nd\xE8");
+    EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.backupExpected);
+    if (row.backupExpected) EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "staro");
+  }
+}
+
+TEST_F(DocumentCommandsTest, SaveAsThenSaveWriteTheChosenPath) {
+  WriteBytes(dir / "a.txt", "staro");
+  view.controls.fileName = PathOf("a.txt");
+  view.controls.previewText = "prvo";
+  view.controls.keepBackup = false;
+  view.answers.push_back(PathOf("b.txt"));
+
+  commands.SaveAs();
+  EXPECT_EQ(view.log, (Log{"read", "save-dialog:" + PathOf("a.txt"), "write"}));
+  EXPECT_EQ(view.controls.fileName, PathOf("b.txt"));
+  EXPECT_EQ(ReadBytes(dir / "b.txt"), "prvo");
+
+  view.controls.previewText = "drugo";
+  commands.Save();
+  EXPECT_EQ(ReadBytes(dir / "b.txt"), "drugo");
+  EXPECT_EQ(ReadBytes(dir / "a.txt"), "staro");
+}
+
+TEST_F(DocumentCommandsTest, SaveAsToAnUnwritablePathKeepsTheFieldUntilTheNextRead) {
+  view.controls.fileName = PathOf("a.txt");
+  view.controls.previewText = "tekst";
+  view.answers.push_back(PathOf("no-such-folder/b.txt"));
+  EXPECT_THROW(commands.SaveAs(), CFileException);
+  EXPECT_EQ(document.fileName, PathOf("no-such-folder/b.txt"));
+  EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
+}
+
+TEST_F(DocumentCommandsTest, OneStepConvertsTheFileAndKeepsThePreview) {
+  struct Row { bool keepBackup; };
+  for (const Row& row : {Row{true}, Row{false}}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string original("Konj\0Nj", 7);  // converted over its whole length
+    WriteBytes(dir / "a.txt", original);
+    view.controls.fileName = "";
+    view.controls.previewText = "pregled";
+    view.controls.kind = 0;
+    view.controls.keepBackup = row.keepBackup;
+    view.answers = {PathOf("a.txt")};
+    view.log.clear();
+
+    commands.ConvertFilesInPlace();
+
+    EXPECT_EQ(view.log, (Log{"read", "one-step-dialog:", "write"}));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), std::string("\xCA\xEE\x9C\0\x8C", 5));
+    EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.keepBackup);
+    if (row.keepBackup) EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), original);
+    EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
+    EXPECT_EQ(view.controls.previewText, "pregled");
+  }
+}
+
+TEST_F(DocumentCommandsTest, FileNameChangeReadsAndSetsTheButtons) {
+  for (const std::string& name : {std::string("x"), std::string()}) {
+    view.log.clear();
+    view.controls.fileName = name;
+    commands.FileNameChanged();
+    EXPECT_EQ(view.log, (Log{"read", name.empty() ? "disable" : "enable"}));
+    EXPECT_EQ(document.fileName, name);
+  }
+}
+
+}  // namespace
+}  // namespace tavrik
