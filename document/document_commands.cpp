@@ -14,8 +14,8 @@ bool IsConversionKind(ConversionKind kind) { return kind >= 0 && kind < kKindCou
 }  // namespace
 
 std::string CutAtZeroByteWarning(const std::string& fileName) {
-  return "Datoteka \"" + fileName +
-         "\" sadrži nulti bajt. Pregled prikazuje samo tekst pre njega; ostatak se ne "
+  return "Datoteka „" + fileName +
+         "“ sadrži nulti bajt. Pregled prikazuje samo tekst pre njega; ostatak se ne "
          "vidi i izostao bi kad biste snimili pregled.";
 }
 
@@ -26,6 +26,12 @@ bool DocumentCommands::LoadPreview() {
   if (cut) bytes.resize(zero);
   document_.previewText = std::move(bytes);
   return cut;
+}
+
+void DocumentCommands::WritePreview() {
+  const std::string& text = document_.previewText;
+  WriteWithBackup(document_.fileName, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<std::uint32_t>(text.size()), document_.keepBackup);
 }
 
 void DocumentCommands::Choose() {
@@ -75,9 +81,7 @@ void DocumentCommands::Save() {
     view_.Warn(kNothingToSave);
     return;
   }
-  WriteWithBackup(document_.fileName, document_.previewText,
-                  static_cast<std::uint32_t>(document_.previewText.size()),
-                  document_.keepBackup);
+  WritePreview();
 }
 
 void DocumentCommands::SaveAs() {
@@ -89,9 +93,7 @@ void DocumentCommands::SaveAs() {
   const auto path = view_.AskFileToSave(document_.fileName);
   if (!path) return;
   document_.fileName = *path;
-  WriteWithBackup(document_.fileName, document_.previewText,
-                  static_cast<std::uint32_t>(document_.previewText.size()),
-                  document_.keepBackup);
+  WritePreview();
   view_.UpdateData(false);
 }
 

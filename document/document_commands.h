@@ -73,6 +73,8 @@ class DocumentCommands {
  private:
   // previewText from fileName, cut at a 0 byte; true when it was cut.
   bool LoadPreview();
+  // previewText to fileName, with the backup rule.
+  void WritePreview();
 
   Document& document_;
   DocumentView& view_;

@@ -1,0 +1,36 @@
+// Whole-file reading and writing for the document commands, with the backup
+// copy rule: the previous version of an overwritten file can be kept as its
+// name + ".bak".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file/file.h"
+
+namespace tavrik {
+
+// The file's bytes before its first NUL byte (all of them if it has none).
+// Opens the file for reading only, so a read-only file can still be viewed.
+std::string ReadWholeFile(const std::string& fileName);
+
+// Every byte of the file.
+std::string ReadFileBytes(const std::string& fileName);
+
+// Gives the file the archive attribute alone (writable by its owner, other
+// permission bits kept), its times as status holds them.
+void ResetAttributes(const std::string& fileName, CFileStatus& status);
+
+// Makes fileName + ".bak" a copy of the file's current version; an older
+// backup copy, read-only or not, is replaced. The file keeps its name.
+void MakeBackupCopy(const std::string& fileName);
+
+// Replaces the file's content with exactly count bytes (no NUL added), never
+// leaving it empty, partial or missing. With keepBackup and an existing file
+// the previous version becomes fileName + ".bak"; otherwise an existing
+// backup copy is left alone. Without keepBackup a file that may not be
+// written (read-only) is refused, as an overwrite in place would be.
+void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
+                     std::uint32_t count, bool keepBackup);
+
+}  // namespace tavrik

@@ -1,0 +1,80 @@
+#include "document/settings_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/file_store.h"
+#include "document/safe_replace.h"
+#include "platform/file/file.h"
+#include "platform/file/file_system.h"
+
+namespace tavrik {
+
+namespace {
+
+constexpr unsigned char kSet = 0x31;    // "1"
+constexpr unsigned char kClear = 0x30;  // "0"
+constexpr int kKindOffset = 0x30;
+
+std::string ConfigFolder() {
+  // A relative XDG_CONFIG_HOME is invalid and ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : "/";
+  }
+  return std::string(home) + "/.config";
+}
+
+std::string ProgramName() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  std::string path = length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : "tavrik";
+  std::string name = path.substr(path.rfind('/') + 1);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+std::string SettingsPath() { return ConfigFolder() + "/tavrik/" + ProgramName() + ".prefs"; }
+
+Settings ReadSettingsFile(const std::string& path) {
+  Settings settings;
+  CFileStatus status;
+  if (!CFile::GetStatus(path, status)) return settings;
+  ResetAttributes(path, status);
+  const std::string record = ReadFileBytes(path);
+  if (record.size() < 3) return settings;
+  const auto byte = [&record](std::size_t i) { return static_cast<unsigned char>(record[i]); };
+  settings.tagged = byte(0) == kSet;
+  settings.keepBackup = byte(1) == kSet;
+  settings.kind = static_cast<ConversionKind>(byte(2)) - kKindOffset;
+  const std::string name = record.substr(3);
+  settings.fileName = name.substr(0, std::strlen(name.c_str()));
+  return settings;
+}
+
+void WriteSettingsFile(const std::string& path, const Settings& settings) {
+  CreateFolders(FolderOf(path));
+  CFileStatus status;
+  if (CFile::GetStatus(path, status)) ResetAttributes(path, status);
+  std::string record;
+  record.reserve(3 + settings.fileName.size());
+  record += static_cast<char>(settings.tagged ? kSet : kClear);
+  record += static_cast<char>(settings.keepBackup ? kSet : kClear);
+  record += static_cast<char>((static_cast<unsigned>(settings.kind) + kKindOffset) & 0xffu);
+  record += settings.fileName;
+  ReplaceFileSafely(path, reinterpret_cast<const unsigned char*>(record.data()),
+                    static_cast<std::uint32_t>(record.size()), false);
+}
+
+}  // namespace tavrik

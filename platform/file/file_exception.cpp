@@ -1,0 +1,40 @@
+#include "platform/file/file_exception.h"
+
+#include <system_error>
+
+namespace tavrik {
+
+namespace {
+
+std::string ReasonText(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+// what() is "NAME: reason", the form the command-line tool prints.
+CFileException::CFileException(FileOperation operation, std::string fileName, int error)
+    : std::runtime_error(fileName + ": " + ReasonText(error)),
+      m_operation(operation),
+      m_fileName(std::move(fileName)),
+      m_error(error) {}
+
+std::string CFileException::Reason() const { return ReasonText(m_error); }
+
+const char* CFileException::OperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::open: return "open";
+    case FileOperation::read: return "read";
+    case FileOperation::write: return "write";
+    case FileOperation::getLength: return "get length";
+    case FileOperation::setLength: return "set length";
+    case FileOperation::flush: return "flush";
+    case FileOperation::close: return "close";
+    case FileOperation::setStatus: return "set status";
+    case FileOperation::rename: return "rename";
+    case FileOperation::remove: return "remove";
+    case FileOperation::link: return "link";
+    case FileOperation::createFolder: return "create folder";
+  }
+  return "access";
+}
+
+}  // namespace tavrik
