@@ -3,6 +3,7 @@
 #include "document/document_commands.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -75,8 +76,8 @@ class DocumentCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tavrik-commands-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("tavrik-commands-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -259,7 +260,9 @@ TEST_F(DocumentCommandsTest, SaveWritesThePreviewWithTheBackupRule) {
     EXPECT_EQ(view.log, (Log{"read"}));
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "novo\r\nd\xE8");
     EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.backupExpected);
-    if (row.backupExpected) EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "staro");
+    if (row.backupExpected) {
+      EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "staro");
+    }
   }
 }
 
@@ -309,7 +312,9 @@ TEST_F(DocumentCommandsTest, OneStepConvertsTheFileAndKeepsThePreview) {
     EXPECT_EQ(view.log, (Log{"read", "one-step-dialog:", "write"}));
     EXPECT_EQ(ReadBytes(dir / "a.txt"), std::string("\xCA\xEE\x9C\0\x8C", 5));
     EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.keepBackup);
-    if (row.keepBackup) EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), original);
+    if (row.keepBackup) {
+      EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), original);
+    }
     EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
     EXPECT_EQ(view.controls.previewText, "pregled");
   }

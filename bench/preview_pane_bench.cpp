@@ -1,0 +1,68 @@
+// The preview pane with a 2,000,000-byte text: showing it, reading it back
+// and showing it in another code page.
+#include <string>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/qt/preview_pane.h"
+
+namespace {
+
+// Serbian Latin text in CP1250, lines of about 70 bytes.
+std::string Text(std::size_t size, const char* lineBreak) {
+  const std::string line =
+      "Konj i \x8A" "uma, \xE8" "a\xE8" "ak \xE6" "evap \x9E" "aba \x8A" "ta \xF0" "ak nosi 0123456789 ";
+  std::string text;
+  while (text.size() < size) text += line + lineBreak;
+  text.resize(size);
+  return text;
+}
+
+void BM_SetBytes(benchmark::State& state, const char* lineBreak) {
+  const std::string bytes = Text(2'000'000, lineBreak);
+  tavrik::CPreviewPane pane;
+  for (auto _ : state) pane.SetBytes(bytes);
+}
+BENCHMARK_CAPTURE(BM_SetBytes, crlf, "\r\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetBytes, lf, "\n")->Unit(benchmark::kMillisecond);
+
+void BM_SetBytesMixedBreaks(benchmark::State& state) {
+  std::string bytes = Text(2'000'000, "\r\n");
+  // Every third break a lone LF.
+  for (std::size_t i = 0, n = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == '\r' && ++n % 3 == 0) bytes[i] = ' ';
+  tavrik::CPreviewPane pane;
+  for (auto _ : state) pane.SetBytes(bytes);
+}
+BENCHMARK(BM_SetBytesMixedBreaks)->Unit(benchmark::kMillisecond);
+
+void BM_Bytes(benchmark::State& state) {
+  tavrik::CPreviewPane pane;
+  pane.SetBytes(Text(2'000'000, "\r\n"));
+  for (auto _ : state) benchmark::DoNotOptimize(pane.Bytes());
+}
+BENCHMARK(BM_Bytes)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchCodePage(benchmark::State& state) {
+  tavrik::CPreviewPane pane;
+  pane.SetBytes(Text(2'000'000, "\r\n"));
+  bool cyrillic = false;
+  for (auto _ : state) {
+    cyrillic = !cyrillic;
+    pane.SetCodePage(cyrillic ? tavrik::CodePage::Cp1251 : tavrik::CodePage::Cp1250);
+  }
+}
+BENCHMARK(BM_SwitchCodePage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,363 @@
+// The AVX2 path. A 256-entry table walk becomes, for each 16-entry group of
+// the table that changes some byte, one shuffle of 32 bytes by their low
+// nibble, kept where the high nibble selects that group. Tags are found by
+// comparing 32 bytes at a time; blocks with a digraph or a pair code are
+// packed or spread out 8 bytes at a time by shuffles. Ends of pieces go to the portable path.
+//
+// Functions carry a target attribute instead of the whole file being built
+// for AVX2, so no inline function shared with other files is compiled with
+// instructions the processor may lack.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "engine/digraph.h"
+#include "engine/path_kernels.h"
+
+#define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+namespace tavrik::detail {
+namespace {
+
+// The groups of one table that change some byte: their high nibble and
+// their 16 entries, twice (one copy per 128-bit lane).
+struct NibblePlan {
+  int groupCount = 0;
+  alignas(32) unsigned char nibble[16][32];
+  alignas(32) unsigned char lookup[16][32];
+};
+
+// A plan for a byte table. Groups that give every byte back (or, with
+// zeroBase, give 0 for every byte) are left out; Lookup's base supplies them.
+NibblePlan BuildPlan(const unsigned char* table, bool zeroBase) {
+  NibblePlan plan;
+  for (int group = 0; group < 16; ++group) {
+    bool changes = false;
+    unsigned char entries[16];
+    for (int low = 0; low < 16; ++low) {
+      const int b = group * 16 + low;
+      entries[low] = table[b];
+      changes = changes || entries[low] != (zeroBase ? 0 : b);
+    }
+    if (!changes) continue;
+    const int g = plan.groupCount++;
+    for (int k = 0; k < 32; ++k) {
+      plan.nibble[g][k] = static_cast<unsigned char>(group);
+      plan.lookup[g][k] = entries[k % 16];
+    }
+  }
+  return plan;
+}
+
+struct Plans {
+  NibblePlan kinds[kKindCount];
+  NibblePlan pairHigh;  // kind 4: first byte of a pair code, else 0
+};
+
+const Plans& GetPlans() {
+  static const Plans plans = [] {
+    Plans built;
+    const ByteTables& tables = Tables();
+    for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
+      built.kinds[kind] = BuildPlan(tables.low[kind], false);
+    }
+    built.pairHigh = BuildPlan(tables.pairHigh, true);
+    return built;
+  }();
+  return plans;
+}
+
+TAVRIK_AVX2 inline __m256i Lookup(const NibblePlan& plan, __m256i x, __m256i base) {
+  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_and_si256(x, nibbleMask);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibbleMask);
+  __m256i result = base;
+#pragma GCC unroll 16
+  for (int g = 0; g < plan.groupCount; ++g) {
+    const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lookup[g]));
+    const __m256i nibble = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.nibble[g]));
+    result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(table, low),
+                                _mm256_cmpeq_epi8(high, nibble));
+  }
+  return result;
+}
+
+// 32 one-bit flags as 32 bytes of 0x00 or 0xFF.
+TAVRIK_AVX2 inline __m256i ExpandMask(std::uint32_t mask) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask)), spread);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bits), bits);
+}
+
+TAVRIK_AVX2 inline std::uint32_t Bits(__m256i flags) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(flags));
+}
+
+inline std::uint32_t Range(int from, int to) {  // bits from..to inclusive
+  return static_cast<std::uint32_t>((std::uint64_t{2} << to) - (std::uint64_t{1} << from));
+}
+
+// Shuffle patterns that pack the bytes of an 8-byte piece whose bits are set
+// in a mask to its start, and the mask of a piece of kind 4 output: byte j
+// of the piece becomes its high byte (kept for a pair code) and its low byte.
+struct PackTables {
+  alignas(16) unsigned char pattern[256][16];
+  // For h0 l0 h1 l1 ... h7 l7: every low byte, and the high byte before it
+  // where the mask has a pair code.
+  alignas(16) unsigned char spread[256][16];
+};
+
+constexpr PackTables BuildPackTables() {
+  PackTables tables{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int n = 0;
+    for (int j = 0; j < 8; ++j) {
+      if (mask & (1 << j)) tables.pattern[mask][n++] = static_cast<unsigned char>(j);
+    }
+    for (; n < 16; ++n) tables.pattern[mask][n] = 0x80;
+    n = 0;
+    for (int j = 0; j < 8; ++j) {
+      if (mask & (1 << j)) tables.spread[mask][n++] = static_cast<unsigned char>(2 * j);
+      tables.spread[mask][n++] = static_cast<unsigned char>(2 * j + 1);
+    }
+    for (; n < 16; ++n) tables.spread[mask][n] = 0x80;
+  }
+  return tables;
+}
+
+constexpr PackTables kPack = BuildPackTables();
+
+// Writes the bytes of piece whose bits are set in keep; returns how many.
+TAVRIK_AVX2 inline std::size_t PackPiece(__m128i piece, unsigned keep, unsigned char* destination) {
+  const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.pattern[keep]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), _mm_shuffle_epi8(piece, pattern));
+  return static_cast<std::size_t>(__builtin_popcount(keep));
+}
+
+// Piece k (0..3) of a block, in the low 8 bytes.
+TAVRIK_AVX2 inline __m128i Piece(__m256i v, int k) {
+  const __m128i half = k < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+  return k % 2 == 0 ? half : _mm_unpackhi_epi64(half, half);
+}
+
+// Parity of the set bits at or below each position.
+inline std::uint32_t PrefixParity(std::uint32_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x;
+}
+
+// The bytes of a block that markup skipping copies (a tag and its
+// brackets), updating the depth as the block's brackets say.
+TAVRIK_AVX2 inline std::uint32_t InsideMask(__m256i x, std::int64_t& depth) {
+  const std::uint32_t open = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagOpen)));
+  const std::uint32_t close = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagClose)));
+  std::uint32_t brackets = open | close;
+  if (brackets == 0) return depth > 0 ? ~std::uint32_t{0} : 0;
+  if (depth <= 1) {
+    // The usual case, tags that neither nest nor meet a stray ">": the
+    // brackets alternate, and the parity of those seen so far is the depth.
+    const std::uint32_t start = depth == 1 ? ~std::uint32_t{0} : 0;
+    const std::uint32_t after = PrefixParity(brackets) ^ start;
+    const std::uint32_t before = after ^ brackets;
+    if ((open & before) == 0 && (close & ~before) == 0) {
+      depth = after >> 31;
+      return after | close;
+    }
+  }
+  std::uint32_t inside = 0;
+  int start = 0;
+  while (brackets != 0) {
+    const int p = __builtin_ctz(brackets);
+    if (open & (std::uint32_t{1} << p)) {
+      if (depth == 0) start = p;
+      ++depth;
+    } else if (depth > 0 && --depth == 0) {
+      inside |= Range(start, p);
+    }
+    brackets &= brackets - 1;
+  }
+  if (depth > 0) inside |= Range(start, 31);
+  return inside;
+}
+
+TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+TAVRIK_AVX2 inline void Store(unsigned char* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+TAVRIK_AVX2 std::size_t MapBlocks(const NibblePlan& plan, const unsigned char* source,
+                                  unsigned char* destination, std::size_t length, bool tagged,
+                                  std::int64_t& depth) {
+  std::size_t i = 0;
+  if (!tagged) {
+    for (; i + 64 <= length; i += 64) {
+      const __m256i a = Load(source + i);
+      const __m256i b = Load(source + i + 32);
+      Store(destination + i, Lookup(plan, a, a));
+      Store(destination + i + 32, Lookup(plan, b, b));
+    }
+    for (; i + 32 <= length; i += 32) {
+      const __m256i x = Load(source + i);
+      Store(destination + i, Lookup(plan, x, x));
+    }
+    return i;
+  }
+  for (; i + 32 <= length; i += 32) {
+    const __m256i x = Load(source + i);
+    const std::uint32_t inside = InsideMask(x, depth);
+    if (inside == ~std::uint32_t{0}) {
+      Store(destination + i, x);
+      continue;
+    }
+    __m256i converted = Lookup(plan, x, x);
+    if (inside != 0) converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+    Store(destination + i, converted);
+  }
+  return i;
+}
+
+// Blocks write whole vectors a little past the bytes they settle; the
+// caller keeps enough text after them that those bytes are written again
+// before the piece ends, so nothing is left beyond the written count.
+constexpr std::size_t kPairSlack = 128;
+constexpr std::size_t kDigraphSlack = 160;
+
+TAVRIK_AVX2 PieceResult PairBlocks(const NibblePlan& plan, const NibblePlan& pairHigh,
+                                   const unsigned char* source, unsigned char* destination,
+                                   std::size_t length, bool tagged, std::int64_t& depth) {
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  std::size_t out = 0;
+  for (; i + kPairSlack <= length; i += 32) {
+    const __m256i x = Load(source + i);
+    __m256i converted = Lookup(plan, x, x);
+    const __m256i high = Lookup(pairHigh, x, zero);
+    std::uint32_t pairs = ~Bits(_mm256_cmpeq_epi8(high, zero));
+    if (tagged) {
+      const std::uint32_t inside = InsideMask(x, depth);
+      if (inside != 0) {
+        converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+        pairs &= ~inside;
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      const unsigned piecePairs = (pairs >> (8 * k)) & 0xFF;
+      const __m128i both = _mm_unpacklo_epi8(Piece(high, k), Piece(converted, k));
+      const __m128i pattern =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.spread[piecePairs]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + out),
+                       _mm_shuffle_epi8(both, pattern));
+      out += 8 + static_cast<std::size_t>(__builtin_popcount(piecePairs));
+    }
+  }
+  return {i, out};
+}
+
+TAVRIK_AVX2 inline __m256i Equals(__m256i x, char c) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c));
+}
+
+// Where a first letter is followed by its second: L l N n + j J, D d + ž Ž.
+TAVRIK_AVX2 inline std::uint32_t FoldMask(__m256i x, __m256i next) {
+  const __m256i lowerCase = _mm256_set1_epi8(0x20);
+  const __m256i first = _mm256_or_si256(x, lowerCase);
+  const __m256i second = _mm256_or_si256(next, lowerCase);
+  const __m256i lnj = _mm256_and_si256(_mm256_or_si256(Equals(first, 'l'), Equals(first, 'n')),
+                                       Equals(second, 'j'));
+  const __m256i dzh = _mm256_and_si256(
+      Equals(first, 'd'),
+      Equals(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xEF))),
+             static_cast<char>(0x8E)));
+  return Bits(_mm256_or_si256(lnj, dzh));
+}
+
+// The letter each first letter folds into: L l N n D d give Љ љ Њ њ Џ џ;
+// the small letter is the capital plus 0x10, as "l" is "L" plus 0x20.
+TAVRIK_AVX2 inline __m256i FoldedLetters(__m256i x) {
+  const __m256i byLowNibble = _mm256_setr_epi8(
+      0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x8A), 0,
+      static_cast<char>(0x8C), 0,  //
+      0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x8A), 0,
+      static_cast<char>(0x8C), 0);
+  const __m256i capital =
+      _mm256_shuffle_epi8(byLowNibble, _mm256_and_si256(x, _mm256_set1_epi8(0x0F)));
+  const __m256i small = _mm256_srli_epi16(_mm256_and_si256(x, _mm256_set1_epi8(0x20)), 1);
+  return _mm256_or_si256(capital, small);
+}
+
+TAVRIK_AVX2 PieceResult DigraphBlocks(const NibblePlan& plan, const unsigned char* source,
+                                      unsigned char* destination, std::size_t length,
+                                      bool tagged, std::int64_t& depth) {
+  std::size_t i = 0;
+  std::size_t out = 0;
+  std::uint32_t carried = 0;  // the block's first byte was the second letter of a fold
+  for (; i + kDigraphSlack <= length; i += 32) {
+    const __m256i x = Load(source + i);
+    __m256i converted = Lookup(plan, x, x);
+    std::uint32_t folds = FoldMask(x, Load(source + i + 1));
+    if (tagged) {
+      const std::uint32_t inside = InsideMask(x, depth);
+      if (inside != 0) {
+        converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+        folds &= ~inside;
+      }
+    }
+    const std::uint32_t dropped = (folds << 1) | carried;
+    carried = folds >> 31;
+    // Packing every block costs less than guessing wrong which need it.
+    converted = _mm256_blendv_epi8(converted, FoldedLetters(x), ExpandMask(folds));
+    const std::uint32_t keep = ~dropped;
+    for (int k = 0; k < 4; ++k) {
+      out += PackPiece(Piece(converted, k), (keep >> (8 * k)) & 0xFF, destination + out);
+    }
+  }
+  return {i + carried, out};
+}
+
+}  // namespace
+
+bool Avx2Supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination,
+                      std::size_t length, bool tagged, ConversionKind kind,
+                      std::int64_t& depth, bool last) {
+  if (kind < 0 || kind >= kKindCount) {
+    std::memcpy(destination, source, length);
+    return {length, length};
+  }
+  const Plans& plans = GetPlans();
+  PieceResult head{0, 0};
+  switch (MethodOf(kind)) {
+    case Method::bytes: {
+      const std::size_t done =
+          MapBlocks(plans.kinds[kind], source, destination, length, tagged, depth);
+      head = {done, done};
+      break;
+    }
+    case Method::pairs:
+      head = PairBlocks(plans.kinds[kind], plans.pairHigh, source, destination, length, tagged,
+                        depth);
+      break;
+    case Method::digraphs:
+      head = DigraphBlocks(plans.kinds[kind], source, destination, length, tagged, depth);
+      break;
+  }
+  const PieceResult tail = PortablePiece(source + head.consumed, destination + head.written,
+                                         length - head.consumed, tagged, kind, depth, last);
+  return {head.consumed + tail.consumed, head.written + tail.written};
+}
+
+}  // namespace tavrik::detail

@@ -1,0 +1,36 @@
+#include "engine/fast_paths.h"
+
+#include "engine/path_kernels.h"
+
+namespace tavrik {
+
+const char* PathName(ConvertPath path) {
+  switch (path) {
+    case ConvertPath::portable: return "portable";
+    case ConvertPath::avx2: return "avx2";
+  }
+  return "?";
+}
+
+std::vector<ConvertPath> AvailablePaths() {
+  std::vector<ConvertPath> paths{ConvertPath::portable};
+  if (detail::Avx2Supported()) paths.push_back(ConvertPath::avx2);
+  return paths;
+}
+
+ConvertPath BestPath() {
+  static const ConvertPath best =
+      detail::Avx2Supported() ? ConvertPath::avx2 : ConvertPath::portable;
+  return best;
+}
+
+PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
+                         unsigned char* destination, std::size_t length, bool tagged,
+                         ConversionKind kind, std::int64_t& depth, bool last) {
+  if (path == ConvertPath::avx2 && detail::Avx2Supported()) {
+    return detail::Avx2Piece(source, destination, length, tagged, kind, depth, last);
+  }
+  return detail::PortablePiece(source, destination, length, tagged, kind, depth, last);
+}
+
+}  // namespace tavrik

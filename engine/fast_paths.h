@@ -1,0 +1,39 @@
+// The conversion paths behind ConvertText and the streaming converter: a
+// portable scalar one and, where the processor has it, an AVX2 one. All of
+// them give the bytes of ReferenceConvertText; the tests hold them to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/convert.h"
+
+namespace tavrik {
+
+enum class ConvertPath { portable, avx2 };
+
+const char* PathName(ConvertPath path);
+
+// The paths this processor can run, the portable one first.
+std::vector<ConvertPath> AvailablePaths();
+
+// The fastest available path, chosen once at run time.
+ConvertPath BestPath();
+
+struct PieceResult {
+  std::size_t consumed;  // source bytes taken: length, or length - 1 (see below)
+  std::size_t written;   // destination bytes written
+};
+
+// Converts one piece of a longer text, carrying the tag depth in and out
+// (start a text with depth 0). With last clear, a final byte that could
+// start a digraph with the next piece's first byte is not consumed; the
+// caller decides it once that byte is known. destination needs room for
+// 2 * length bytes; nothing beyond the written count is touched. A kind
+// outside 0..6 copies the bytes unchanged.
+PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
+                         unsigned char* destination, std::size_t length, bool tagged,
+                         ConversionKind kind, std::int64_t& depth, bool last);
+
+}  // namespace tavrik

@@ -1,0 +1,122 @@
+// Modal dialogs built from the dialog templates of the resources, with the
+// transfer between controls and members and the handler routing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/wnd.h"
+
+#include <QDialog>
+
+namespace tavrik {
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+class CDialog;
+class TemplateDialog;
+
+class CDataExchange {
+ public:
+  CDataExchange(CDialog* dialog, bool saveAndValidate)
+      : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+
+  bool m_bSaveAndValidate;  // true: controls -> members
+  CDialog* m_pDlgWnd;
+};
+
+// Edit box: the file name bytes <-> the box's text (QFile::decodeName and
+// encodeName). Preview pane: its bytes, in the code page it shows.
+void DDX_Text(CDataExchange* dx, int id, std::string& value);
+// Check box: 0 unchecked, 1 checked.
+void DDX_Check(CDataExchange* dx, int id, int& value);
+// Combo box: selected index, -1 for none; writing an index that names no
+// entry clears the selection.
+void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+// Attaches control to the dialog's control id at the first transfer.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+class CDialog : public CWnd {
+ public:
+  explicit CDialog(int templateId, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  // Builds the dialog from its template, initialises it and runs it modally.
+  // Returns IDOK, IDCANCEL (or the code given to EndDialog), or -1 when the
+  // template is missing.
+  int DoModal();
+
+  // true: every bound control into its member; false: every member into its
+  // control. Notifications the transfer causes are not dispatched.
+  bool UpdateData(bool saveAndValidate = true);
+
+  // The control of an id, or nullptr (also before DoModal builds the dialog).
+  CWnd* GetDlgItem(int id);
+
+  void EndDialog(int result);
+
+  CMenu* GetSystemMenu(bool revert) override;
+
+  // The Qt dialog while it exists (between DoModal's start and end).
+  QDialog* dialogWidget() const;
+
+  int templateId() const { return templateId_; }
+
+ protected:
+  // Fills the combo boxes from the template, then UpdateData(false). The
+  // result says whether the first tab stop gets the focus.
+  virtual bool OnInitDialog();
+  virtual void DoDataExchange(CDataExchange* dx);
+  // UpdateData(true), then ends with IDOK (not when the transfer fails).
+  virtual void OnOK();
+  // Ends with IDCANCEL; reads nothing. Esc comes here.
+  virtual void OnCancel();
+  // The close box, Alt+F4 or the system menu's close: default OnCancel. Esc
+  // does not come here.
+  virtual void OnClose();
+
+  // Message-map stand-ins. Each handler runs inside the layer's error
+  // report: a file error or a memory shortage ends the handler, is shown in
+  // a message box, and the window goes on.
+  void OnClicked(int id, std::function<void()> handler);
+  // User edits of an edit box only; never for transfers.
+  void OnEditChange(int id, std::function<void()> handler);
+  // Selection changes of a combo box by the user.
+  void OnSelChange(int id, std::function<void()> handler);
+  // Items of the system menu (command number as the menu gives it).
+  // Commands without a handler, and SC_CLOSE, get the default processing.
+  // The handler returns true when it handled the command.
+  void OnSysCommand(std::function<bool(unsigned id)> handler);
+
+ private:
+  friend class TemplateDialog;
+  void Build();
+  void Connect(QWidget* control, int id);
+  void TearDown();
+  friend void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+  void Dispatch(const std::function<void()>& handler);
+  void Clicked(int id);
+  void SystemCommand(unsigned id);
+  void ShowSystemMenu(int x, int y);
+
+  int templateId_;
+  CWnd* parent_;
+  TemplateDialog* dialog_ = nullptr;
+  bool transferring_ = false;
+  bool initialised_ = false;
+  int result_ = IDCANCEL;
+  std::map<int, std::unique_ptr<CWnd>> items_;
+  std::map<int, std::function<void()>> clicked_;
+  std::map<int, std::function<void()>> editChanged_;
+  std::map<int, std::function<void()>> selChanged_;
+  std::function<bool(unsigned)> sysCommand_;
+  std::vector<CWnd*> attached_;
+  bool ended_ = false;
+  std::unique_ptr<CMenu> systemMenu_;
+};
+
+}  // namespace tavrik

@@ -1,0 +1,133 @@
+#include "platform/qt/file_dialog.h"
+
+#include <cstring>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_name_text.h"
+
+namespace tavrik {
+namespace {
+
+std::string Or(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+// The folder to start in: the folder itself, or the folder of a file path.
+QString StartFolder(const std::string& initial) {
+  if (initial.empty()) return {};
+  const QFileInfo info(FileNameToText(initial));
+  if (info.isDir()) return info.absoluteFilePath();
+  const QFileInfo folder(info.absolutePath());
+  return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+}  // namespace
+
+CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExtension, const char* fileName,
+                         unsigned flags, const char* filter, CWnd* parent)
+    : open_(openFileDialog),
+      defaultExtension_(Or(defaultExtension)),
+      fileName_(Or(fileName)),
+      filter_(Or(filter)),
+      parent_(parent) {
+  m_ofn.Flags = flags;
+}
+
+CFileDialog::~CFileDialog() = default;
+
+std::vector<std::string> CFileDialog::QtNameFilters(const std::string& filter) {
+  std::vector<std::string> result;
+  const QStringList parts = QString::fromUtf8(filter).split('|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString text = parts[i].trimmed();
+    if (text.isEmpty()) break;  // "||" ends the list
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      const QString pattern = p.trimmed();
+      // "*.*" means every file there; Qt's "*.*" wants a dot in the name.
+      if (!pattern.isEmpty()) patterns << (pattern == QLatin1String("*.*") ? "*" : pattern);
+    }
+    // Qt reads the patterns from the last parentheses of the text: replace
+    // those the text shows with the patterns themselves.
+    text.remove(QRegularExpression(QStringLiteral("\\s*\\([^()]*\\)\\s*$")));
+    result.push_back((text + " (" + patterns.join(' ') + ")").toStdString());
+  }
+  return result;
+}
+
+int CFileDialog::DoModal() {
+  paths_.clear();
+  QWidget* owner = parent_ != nullptr ? parent_->widget() : QApplication::activeModalWidget();
+  if (owner == nullptr) owner = QApplication::activeWindow();
+  QFileDialog dialog(owner, QString::fromUtf8(Or(m_ofn.lpstrTitle)));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (open_) {
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0)
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+    else if ((m_ofn.Flags & OFN_FILEMUSTEXIST) != 0)
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    else
+      dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                     (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0);
+  }
+  if (!defaultExtension_.empty()) dialog.setDefaultSuffix(QString::fromUtf8(defaultExtension_));
+
+  std::vector<std::string> filters = QtNameFilters(filter_);
+  if (!filters.empty()) {
+    QStringList qtFilters;
+    for (const std::string& f : filters) qtFilters << QString::fromStdString(f);
+    dialog.setNameFilters(qtFilters);
+    dialog.selectNameFilter(qtFilters.front());
+  }
+
+  const QString folder = StartFolder(Or(m_ofn.lpstrInitialDir));
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
+  std::string initialName = fileName_;
+  if (m_ofn.lpstrFile != nullptr && m_ofn.nMaxFile > 0)
+    initialName.assign(m_ofn.lpstrFile, strnlen(m_ofn.lpstrFile, m_ofn.nMaxFile));
+  if (!initialName.empty()) dialog.selectFile(FileNameToText(initialName));
+
+  if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+  for (const QString& path : dialog.selectedFiles())
+    paths_.push_back(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString());
+  if (paths_.empty()) return IDCANCEL;
+  // Hand the answer back in the caller's buffer too, when it fits.
+  if (m_ofn.lpstrFile != nullptr && m_ofn.nMaxFile > 0) {
+    const std::string& first = paths_.front();
+    if (first.size() < m_ofn.nMaxFile) {
+      std::memcpy(m_ofn.lpstrFile, first.c_str(), first.size() + 1);
+    } else {
+      m_ofn.lpstrFile[0] = '\0';
+    }
+  }
+  return IDOK;
+}
+
+std::string CFileDialog::GetPathName() const { return paths_.empty() ? std::string() : paths_[0]; }
+
+POSITION CFileDialog::GetStartPosition() const {
+  return paths_.empty() ? nullptr : static_cast<POSITION>(&paths_[0]);
+}
+
+std::string CFileDialog::GetNextPathName(POSITION& position) const {
+  if (position == nullptr || paths_.empty()) return {};
+  const auto* at = static_cast<const std::string*>(position);
+  const std::size_t index = static_cast<std::size_t>(at - paths_.data());
+  if (index >= paths_.size()) {
+    position = nullptr;
+    return {};
+  }
+  position = index + 1 < paths_.size() ? static_cast<POSITION>(&paths_[index + 1]) : nullptr;
+  return paths_[index];
+}
+
+}  // namespace tavrik

@@ -1,0 +1,200 @@
+#include "tests/cli/run_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tavrik::test {
+namespace {
+
+std::string DrainFile(int fd) {
+  std::string text;
+  ::lseek(fd, 0, SEEK_SET);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+int AnonymousFile() {
+  char name[] = "/tmp/tavrikuj-test-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  ::unlink(name);
+  return fd;
+}
+
+}  // namespace
+
+RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup) {
+  const int in = AnonymousFile();
+  if (::write(in, setup.input.data(), setup.input.size()) != static_cast<ssize_t>(setup.input.size())) {
+    throw std::runtime_error("write input");
+  }
+  ::lseek(in, 0, SEEK_SET);
+  const int out = setup.stdoutPath ? ::open(setup.stdoutPath->c_str(), O_WRONLY) : AnonymousFile();
+  const int err = AnonymousFile();
+  int master = -1;
+  int slave = -1;
+  if (setup.stderrOnTerminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty");
+  }
+
+  std::vector<std::string> argv_strings{TAVRIKUJ_PATH};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(setup.stderrOnTerminal ? slave : err, 2);
+    if (setup.fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+      const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  RunResult result;
+  if (setup.stderrOnTerminal) {
+    ::close(slave);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);  // EIO once the child is gone
+      if (n <= 0) break;
+      result.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.maxResidentKb = usage.ru_maxrss;
+  if (!setup.stdoutPath) result.out = DrainFile(out);
+  if (!setup.stderrOnTerminal) result.err = DrainFile(err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  return result;
+}
+
+RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
+                               const std::function<bool(std::string&)>& nextInput,
+                               const std::function<void(const char*, std::size_t)>& onOutput) {
+  ::signal(SIGPIPE, SIG_IGN);  // a child that dies early must fail the test, not end it
+  int in[2];
+  int out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+  const int err = AnonymousFile();
+  std::vector<std::string> argv_strings{TAVRIKUJ_PATH};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err, 2);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  std::string pending;
+  std::size_t sent = 0;
+  bool inputOpen = true;
+  char buffer[1 << 16];
+  for (;;) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {inputOpen ? in[1] : -1, POLLOUT, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      onOutput(buffer, static_cast<std::size_t>(n));
+    }
+    if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR))) {
+      if (sent == pending.size()) {
+        pending.clear();
+        sent = 0;
+        if (!nextInput(pending)) {
+          ::close(in[1]);
+          inputOpen = false;
+          continue;
+        }
+      }
+      const ssize_t n = ::write(in[1], pending.data() + sent, pending.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      else if (errno != EAGAIN) {
+        ::close(in[1]);
+        inputOpen = false;
+      }
+    }
+  }
+  if (inputOpen) ::close(in[1]);
+  ::close(out[0]);
+  RunResult result;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.maxResidentKb = usage.ru_maxrss;
+  result.err = DrainFile(err);
+  ::close(err);
+  return result;
+}
+
+CTemporaryFolder::CTemporaryFolder() {
+  char name[] = "/tmp/tavrikuj-test-XXXXXX";
+  if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+  m_path = name;
+}
+
+CTemporaryFolder::~CTemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> CTemporaryFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace tavrik::test

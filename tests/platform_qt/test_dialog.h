@@ -1,0 +1,86 @@
+// A dialog on the main window's template with the main window's binding,
+// driven by a script that runs inside its modal loop.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/dialog.h"
+#include "resources/resource_ids.h"
+
+namespace tavrik::test {
+
+class TestDialog : public CDialog {
+ public:
+  explicit TestDialog(int templateId = IDD_MAIN_DIALOG) : CDialog(templateId) {}
+
+  // Runs once the modal loop runs; it must end the dialog.
+  std::function<void(TestDialog&)> script;
+
+  CButton chooseButton;
+  std::string previewText;
+  std::string fileName;
+  int keepBackup = 0;
+  int tagged = 0;
+  int kind = 0;
+
+  int okCalls = 0;
+  int cancelCalls = 0;
+  int closeCalls = 0;
+
+  using CDialog::OnClicked;
+  using CDialog::OnEditChange;
+  using CDialog::OnSelChange;
+  using CDialog::OnSysCommand;
+
+  QWidget* Item(int id) {
+    CWnd* wnd = GetDlgItem(id);
+    return wnd != nullptr ? wnd->widget() : nullptr;
+  }
+
+ protected:
+  bool OnInitDialog() override {
+    CDialog::OnInitDialog();
+    // A script that never ends the dialog must not hang the tests.
+    QTimer::singleShot(20000, dialogWidget(), [this] {
+      ADD_FAILURE() << "the dialog did not end";
+      EndDialog(-2);
+    });
+    if (script)
+      QTimer::singleShot(0, dialogWidget(), [this] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialogWidget()));
+        script(*this);
+      });
+    return true;
+  }
+
+  void DoDataExchange(CDataExchange* dx) override {
+    if (templateId() != IDD_MAIN_DIALOG) return;
+    DDX_Control(dx, IDC_CHOOSE, chooseButton);
+    DDX_Text(dx, IDC_PREVIEW, previewText);
+    DDX_Text(dx, IDC_FILE_NAME, fileName);
+    DDX_Check(dx, IDC_KEEP_BACKUP, keepBackup);
+    DDX_Check(dx, IDC_TAGGED, tagged);
+    DDX_CBIndex(dx, IDC_KIND, kind);
+  }
+
+  void OnOK() override {
+    ++okCalls;
+    CDialog::OnOK();
+  }
+  void OnCancel() override {
+    ++cancelCalls;
+    CDialog::OnCancel();
+  }
+  void OnClose() override {
+    ++closeCalls;
+    CDialog::OnClose();
+  }
+};
+
+}  // namespace tavrik::test

@@ -1,0 +1,538 @@
+// The real main window on the offscreen platform: keys, clicks, and the real
+// file dialogs and message boxes, answered from timers while they run.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "document/document_commands.h"
+#include "document/settings_file.h"
+#include "engine/code_page_text.h"
+#include "engine/convert.h"
+#include "platform/qt/framework.h"
+#include "resources/resource_ids.h"
+#include "ui/main_dialog.h"
+
+using namespace tavrik;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Waits (inside whatever modal loop runs) for a modal widget of type T, then
+// hands it to answer. Gives up after a few seconds, so a missing box fails
+// the test instead of hanging it.
+template <class T>
+void WhenModal(std::function<void(T*)> answer) {
+  auto* timer = new QTimer(qApp);
+  auto* waited = new int(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, answer] {
+    T* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (widget != nullptr && widget->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      answer(widget);
+    } else if (++*waited > 500) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      QTest::qFail("the expected modal window did not appear", __FILE__, __LINE__);
+    }
+  });
+  timer->start(10);
+}
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes the next message box with its OK button and keeps what it showed.
+void AnswerMessage(SeenBox* seen) {
+  WhenModal<QMessageBox>([seen](QMessageBox* box) {
+    if (seen != nullptr) *seen = {box->windowTitle(), box->text(), box->icon()};
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    (ok != nullptr ? ok : box->buttons().value(0))->click();
+  });
+}
+
+// Types path into the next file dialog and confirms it; an empty path
+// cancels. A "replace it?" question that follows is answered yes.
+void AnswerFileDialog(const QString& path, QString* title = nullptr) {
+  WhenModal<QFileDialog>([path, title](QFileDialog* dialog) {
+    if (title != nullptr) *title = dialog->windowTitle();
+    if (path.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (edit == nullptr) {
+      dialog->reject();
+      QTest::qFail("the file dialog has no name box", __FILE__, __LINE__);
+      return;
+    }
+    // With the focus in the box, the dialog drops the list's preselected
+    // file in favour of the typed one, as it does for a user.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setText(path);
+    QTimer::singleShot(200, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+}
+
+// The window under test, with its controls.
+struct Window {
+  CMainDialog& dialog;
+  QDialog* widget;
+
+  template <class T>
+  T* Item(int id) const {
+    return qobject_cast<T*>(dialog.GetDlgItem(id)->widget());
+  }
+  QPushButton* Button(int id) const { return Item<QPushButton>(id); }
+  CPreviewPane* Pane() const { return Item<CPreviewPane>(IDC_PREVIEW); }
+  QComboBox* List() const { return Item<QComboBox>(IDC_KIND); }
+  QLineEdit* FileName() const { return Item<QLineEdit>(IDC_FILE_NAME); }
+  QCheckBox* Check(int id) const { return Item<QCheckBox>(id); }
+
+  void Click(int id) const { QTest::mouseClick(Button(id), Qt::LeftButton); }
+  // Clicks a button whose command shows one message box; returns its text.
+  QString ClickExpectingMessage(int id, SeenBox* seen = nullptr) const {
+    SeenBox box;
+    AnswerMessage(&box);
+    Click(id);
+    if (seen != nullptr) *seen = box;
+    return box.text;
+  }
+  void Type(QWidget* target, const QString& text) const {
+    for (QChar ch : text)
+      QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+};
+
+// Runs the window modally; script drives it once it is shown. A window the
+// script leaves open is ended, so a failed check cannot hang the run.
+int RunWindow(const std::function<void(Window&)>& script, bool* leftOpen = nullptr) {
+  CMainDialog dialog;
+  QTimer::singleShot(0, [&] {
+    Window window{dialog, dialog.dialogWidget()};
+    script(window);
+    const bool open = window.widget != nullptr && window.widget->isVisible();
+    if (leftOpen != nullptr) *leftOpen = open;
+    if (open) dialog.EndDialog(-2);
+  });
+  return dialog.DoModal();
+}
+
+QString Q(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
+class MainDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> config_;
+  std::unique_ptr<QTemporaryDir> files_;
+
+  std::string File(const char* name) const { return (files_->path() + "/" + name).toStdString(); }
+  void WriteSettings(const Settings& settings) const {
+    WriteSettingsFile(SettingsPath(), settings);
+  }
+
+ private slots:
+  void init() {
+    config_ = std::make_unique<QTemporaryDir>();
+    files_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", config_->path().toLocal8Bit());
+  }
+
+  void typicalRunEndToEnd() {
+    const std::string text = File("pismo.txt");
+    WriteBytes(text, "Konj\r\n");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = text});
+
+    bool leftOpen = true;
+    const int result = RunWindow(
+        [&](Window& w) {
+          QCOMPARE(w.widget->windowTitle(), QString("Tavrik v2.5"));
+          QCOMPARE(w.FileName()->text(), Q(text));
+          QCOMPARE(w.List()->currentIndex(), 0);
+          QVERIFY(w.Check(IDC_KEEP_BACKUP)->isChecked());
+          QVERIFY(!w.Check(IDC_TAGGED)->isChecked());
+          QVERIFY(w.Button(IDC_OPEN)->isEnabled());
+          QVERIFY(w.Button(IDC_SAVE)->isEnabled());
+
+          w.Click(IDC_OPEN);
+          QCOMPARE(w.Pane()->Bytes(), std::string("Konj\r\n"));
+          w.Click(IDC_CONVERT);
+          QCOMPARE(w.Pane()->Bytes(), std::string("\xCA\xEE\x9C\r\n"));
+          QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Коњ\n"));  // shown as CP1251
+          w.Click(IDC_SAVE);
+          w.Click(IDOK);
+        },
+        &leftOpen);
+
+    QVERIFY(!leftOpen);
+    QCOMPARE(result, IDOK);
+    QCOMPARE(ReadBytes(text), std::string("\xCA\xEE\x9C\r\n"));
+    QCOMPARE(ReadBytes(text + ".bak"), std::string("Konj\r\n"));
+    QCOMPARE(ReadBytes(SettingsPath()), "010" + text);
+  }
+
+  void firstRunShowsTheDefaults() {
+    RunWindow([&](Window& w) {
+      QCOMPARE(w.FileName()->text(), QString());
+      QCOMPARE(w.List()->currentIndex(), 0);
+      QCOMPARE(w.List()->currentText(), QString::fromUtf8("Latinica 1250 -> Ćirilica CP1251"));
+      QVERIFY(w.Check(IDC_KEEP_BACKUP)->isChecked());
+      QVERIFY(!w.Check(IDC_TAGGED)->isChecked());
+      QVERIFY(!w.Button(IDC_OPEN)->isEnabled());
+      QVERIFY(!w.Button(IDC_SAVE)->isEnabled());
+      // Typing the first character enables both; deleting it disables both.
+      w.FileName()->setFocus();
+      w.Type(w.FileName(), "a");
+      QVERIFY(w.Button(IDC_OPEN)->isEnabled());
+      QVERIFY(w.Button(IDC_SAVE)->isEnabled());
+      QTest::keyClick(w.FileName(), Qt::Key_Backspace);
+      QVERIFY(!w.Button(IDC_OPEN)->isEnabled());
+      QVERIFY(!w.Button(IDC_SAVE)->isEnabled());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // A check box change not yet read by the window is undone by commands
+  // that only write the Document back, and kept by those that read first.
+  void transfersUndoOrKeepACheckBoxChange_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("dialogAnswer");  // "-" when no dialog, "" cancels
+    QTest::addColumn<bool>("expectMessage");
+    QTest::addColumn<bool>("keptChecked");
+    QTest::newRow("Open undoes") << int(IDC_OPEN) << "-" << false << false;
+    QTest::newRow("confirmed Choose undoes") << int(IDC_CHOOSE) << "b.txt" << false << false;
+    QTest::newRow("cancelled Choose keeps") << int(IDC_CHOOSE) << "" << false << true;
+    QTest::newRow("Convert keeps") << int(IDC_CONVERT) << "-" << false << true;
+    QTest::newRow("Save keeps") << int(IDC_SAVE) << "-" << false << true;
+    QTest::newRow("cancelled Save As keeps") << int(IDC_SAVE_AS) << "" << false << true;
+    QTest::newRow("Convert of nothing keeps") << int(IDC_CONVERT) << "-" << true << true;
+  }
+  void transfersUndoOrKeepACheckBoxChange() {
+    QFETCH(int, button);
+    QFETCH(QString, dialogAnswer);
+    QFETCH(bool, expectMessage);
+    QFETCH(bool, keptChecked);
+    WriteBytes(File("a.txt"), expectMessage ? "" : "tekst");
+    WriteBytes(File("b.txt"), "drugi");
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 2, .fileName = File("a.txt")});
+
+    RunWindow([&](Window& w) {
+      if (!expectMessage) w.Click(IDC_OPEN);
+      QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
+      QVERIFY(w.Check(IDC_TAGGED)->isChecked());
+      if (dialogAnswer != "-")
+        AnswerFileDialog(dialogAnswer.isEmpty() ? QString() : Q(File(dialogAnswer.toUtf8().data())));
+      if (expectMessage)
+        QCOMPARE(w.ClickExpectingMessage(button), QString::fromUtf8(kNothingToConvert));
+      else
+        w.Click(button);
+      QCOMPARE(w.Check(IDC_TAGGED)->isChecked(), keptChecked);
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  void saveAsThenSave() {
+    WriteBytes(File("a.txt"), "prvi");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    WriteBytes(File("b.txt"), "star");
+
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      QString title;
+      AnswerFileDialog(Q(File("b.txt")), &title);
+      w.Click(IDC_SAVE_AS);
+      QCOMPARE(title, QString::fromUtf8(kSaveAsTitle));
+      QCOMPARE(w.FileName()->text(), Q(File("b.txt")));
+      QCOMPARE(ReadBytes(File("b.txt")), std::string("prvi"));
+      QCOMPARE(ReadBytes(File("b.txt.bak")), std::string("star"));
+
+      w.Pane()->setFocus();
+      QTest::keyClick(w.Pane(), Qt::Key_End, Qt::ControlModifier);
+      w.Type(w.Pane(), QString::fromUtf8("š"));
+      w.Click(IDC_SAVE);
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("b.txt")), std::string("prvi\x9A"));  // š in CP1250
+    QCOMPARE(ReadBytes(File("b.txt.bak")), std::string("prvi"));
+    QCOMPARE(ReadBytes(File("a.txt")), std::string("prvi"));
+  }
+
+  void emptyPreviewWarnsAndShowsNoDialog_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Convert") << int(IDC_CONVERT) << QString::fromUtf8(kNothingToConvert);
+    QTest::newRow("Save") << int(IDC_SAVE) << QString::fromUtf8(kNothingToSave);
+    QTest::newRow("Save As") << int(IDC_SAVE_AS) << QString::fromUtf8(kNothingToSave);
+  }
+  void emptyPreviewWarnsAndShowsNoDialog() {
+    QFETCH(int, button);
+    QFETCH(QString, message);
+    WriteBytes(File("a.txt"), "ostaje");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      SeenBox box;
+      w.ClickExpectingMessage(button, &box);
+      QCOMPARE(box.text, message);
+      QCOMPARE(box.icon, QMessageBox::Warning);
+      QCOMPARE(box.title, QString("main_dialog_test"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("a.txt")), std::string("ostaje"));
+    QVERIFY(!fs::exists(File("a.txt.bak")));
+  }
+
+  void oneStepConversion_data() {
+    QTest::addColumn<bool>("keepBackup");
+    QTest::newRow("with backup") << true;
+    QTest::newRow("without backup") << false;
+  }
+  void oneStepConversion() {
+    QFETCH(bool, keepBackup);
+    const std::string original("<b>Konj</b>\0Nj", 14);
+    WriteBytes(File("c.htm"), original);
+    WriteSettings({.tagged = true, .keepBackup = keepBackup, .kind = 0, .fileName = ""});
+
+    RunWindow([&](Window& w) {
+      w.Pane()->setFocus();
+      w.Type(w.Pane(), "pregled");
+      QString title;
+      AnswerFileDialog(Q(File("c.htm")), &title);
+      w.Click(IDC_ONE_STEP);
+      QCOMPARE(title, QString::fromUtf8(kOneStepTitle));
+      QCOMPARE(w.FileName()->text(), Q(File("c.htm")));
+      QCOMPARE(w.Pane()->Bytes(), std::string("pregled"));
+      QVERIFY(!w.Button(IDC_OPEN)->isEnabled());  // left as they were
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("c.htm")), std::string("<b>\xCA\xEE\x9C</b>\0\x8C", 12));
+    QCOMPARE(fs::exists(File("c.htm.bak")), keepBackup);
+    if (keepBackup) QCOMPARE(ReadBytes(File("c.htm.bak")), original);
+  }
+
+  // Kind 9 from the settings: no entry selected, read back as -1.
+  void noConversionSelected() {
+    WriteBytes(File("a.txt"), "Konj");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 9, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QCOMPARE(w.List()->currentIndex(), -1);
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.ClickExpectingMessage(IDC_CONVERT), QString::fromUtf8(kNoConversionSelected));
+      QCOMPARE(w.Pane()->Bytes(), std::string("Konj"));
+      QCOMPARE(w.ClickExpectingMessage(IDC_ONE_STEP), QString::fromUtf8(kNoConversionSelected));
+      w.Click(IDOK);
+    });
+    QCOMPARE(ReadBytes(File("a.txt")), std::string("Konj"));
+    QCOMPARE(ReadBytes(SettingsPath()), "01/" + File("a.txt"));  // kind -1
+  }
+
+  void fileErrorLeavesTheWindowUsable() {
+    WriteBytes(File("a.txt"), "dobar");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("nema.txt")});
+    RunWindow([&](Window& w) {
+      SeenBox box;
+      w.ClickExpectingMessage(IDC_OPEN, &box);
+      QVERIFY2(box.text.contains(Q(File("nema.txt"))), qPrintable(box.text));
+      QCOMPARE(w.Pane()->Bytes(), std::string());
+      // Choose of a name that does not exist: reported, the window unchanged.
+      AnswerFileDialog(Q(File("nema-ni-ove.txt")));
+      AnswerMessage(&box);
+      w.Click(IDC_CHOOSE);
+      QVERIFY2(box.text.contains(Q(File("nema-ni-ove.txt"))), qPrintable(box.text));
+      QCOMPARE(w.FileName()->text(), Q(File("nema.txt")));
+      // The window goes on working.
+      AnswerFileDialog(Q(File("a.txt")));
+      w.Click(IDC_CHOOSE);
+      QCOMPARE(w.Pane()->Bytes(), std::string("dobar"));
+      QCOMPARE(w.FileName()->text(), Q(File("a.txt")));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  void zeroByteIsCutWithAWarning() {
+    WriteBytes(File("z.txt"), std::string("ab\0cd", 5));
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("z.txt")});
+    RunWindow([&](Window& w) {
+      QCOMPARE(w.ClickExpectingMessage(IDC_OPEN),
+               QString::fromStdString(CutAtZeroByteWarning(File("z.txt"))));
+      QCOMPARE(w.Pane()->Bytes(), std::string("ab"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // How the window ends decides whether the settings are written.
+  void endingsAndTheSettingsFile_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Kraj") << "kraj" << true << int(IDOK);
+    QTest::newRow("Enter in the name box") << "enter" << true << int(IDOK);
+    QTest::newRow("close box") << "close" << true << int(IDCANCEL);
+    QTest::newRow("Esc") << "esc" << false << int(IDCANCEL);
+  }
+  void endingsAndTheSettingsFile() {
+    QFETCH(QString, ending);
+    QFETCH(bool, saved);
+    QFETCH(int, result);
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = "x"});
+    const std::string before = ReadBytes(SettingsPath());
+
+    const int got = RunWindow([&](Window& w) {
+      QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
+      w.List()->setFocus();
+      QTest::keyClick(w.List(), Qt::Key_Down);  // kind 1, by the user
+      if (ending == "kraj") w.Click(IDOK);
+      if (ending == "enter") {
+        w.FileName()->setFocus();
+        QTest::keyClick(w.FileName(), Qt::Key_Return);
+      }
+      if (ending == "close") w.widget->close();
+      if (ending == "esc") QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(got, result);
+    QCOMPARE(ReadBytes(SettingsPath()), saved ? std::string("111x") : before);
+  }
+
+  void failedSettingsSaveKeepsTheWindowOpen() {
+    // The settings folder is a file: nothing can be written below it.
+    WriteBytes((config_->path() + "/tavrik").toStdString(), "");
+    bool leftOpen = false;
+    QString report;
+    RunWindow(
+        [&](Window& w) {
+          report = w.ClickExpectingMessage(IDOK);
+          QVERIFY(w.widget->isVisible());
+          SeenBox again;
+          AnswerMessage(&again);
+          w.widget->close();
+          QVERIFY(w.widget->isVisible());
+          QVERIFY(!again.text.isEmpty());
+          QTest::keyClick(w.widget, Qt::Key_Escape);
+        },
+        &leftOpen);
+    QVERIFY(!report.isEmpty());
+    QVERIFY(!leftOpen);
+  }
+
+  void enterInThePaneIsALineBreak() {
+    RunWindow([&](Window& w) {
+      w.Pane()->setFocus();
+      w.Type(w.Pane(), "a");
+      QTest::keyClick(w.Pane(), Qt::Key_Return);
+      w.Type(w.Pane(), "b");
+      QVERIFY(w.widget->isVisible());
+      QCOMPARE(w.Pane()->Bytes(), std::string("a\nb"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // Every byte 0x01..0xFF and every kind of line break survives loading,
+  // transfers and saving, in each code page the pane can show.
+  void previewRoundTripIsByteExact_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("CP1250 (kind 0)") << 0;
+    QTest::newRow("Latin YUSCII (kind 2)") << 2;
+    QTest::newRow("Cyrillic YUSCII (kind 3)") << 3;
+    QTest::newRow("CP1251 (kind 4)") << 4;
+    QTest::newRow("ISO-8859-5 (kind 6)") << 6;
+  }
+  void previewRoundTripIsByteExact() {
+    QFETCH(int, kind);
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+    bytes += "\r\nLF\nCR\rCRLF\r\n\n\r\r\nkraj";
+    WriteBytes(File("a.bin"), bytes);
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = kind, .fileName = File("a.bin")});
+
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.Pane()->codePage(), SourceCodePage(kind));
+      // A reading transfer and a writing one on the way.
+      w.FileName()->setFocus();
+      w.Type(w.FileName(), "x");
+      QTest::keyClick(w.FileName(), Qt::Key_Backspace);
+      AnswerFileDialog(Q(File("b.bin")));
+      w.Click(IDC_SAVE_AS);
+      w.Click(IDC_SAVE);
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("b.bin")), bytes);
+  }
+
+  // Picking another conversion shows the same bytes in its source code page
+  // and leaves the Document alone.
+  void pickingAConversionRedisplaysThePreview() {
+    WriteBytes(File("a.txt"), "\xC6\xE8\x8A");  // Ćč Š in CP1250; ЖиЉ in CP1251
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("ĆčŠ"));
+      w.List()->setFocus();
+      for (int i = 0; i < 4; ++i) QTest::keyClick(w.List(), Qt::Key_Down);  // kind 4
+      QCOMPARE(w.List()->currentIndex(), 4);
+      QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("ЖиЉ"));
+      QCOMPARE(w.Pane()->Bytes(), std::string("\xC6\xE8\x8A"));
+      QCOMPARE(w.dialog.document().kind, 0);  // not read yet
+      w.Click(IDC_CONVERT);                   // kind 4: Cyrillic CP1251 to Latin
+      std::string converted(7, '\0');
+      converted.resize(static_cast<std::size_t>(ConvertText(
+          reinterpret_cast<const unsigned char*>("\xC6\xE8\x8A"),
+          reinterpret_cast<unsigned char*>(converted.data()), 3, false, 4)));
+      QString shown;
+      for (char byte : converted)
+        shown += QChar(DecodeByte(CodePage::Cp1250, static_cast<unsigned char>(byte)));
+      QVERIFY(shown.startsWith(QString::fromUtf8("ŽiL")));
+      QCOMPARE(w.Pane()->toPlainText(), shown);  // shown as the target, CP1250
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  void mnemonicsMoveTheFocus() {
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QTest::keyClick(w.widget, Qt::Key_I, Qt::AltModifier);
+      QTRY_VERIFY(w.FileName()->hasFocus());
+      QTest::keyClick(w.widget, Qt::Key_P, Qt::AltModifier);
+      QTRY_VERIFY(w.List()->hasFocus());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "main_dialog_test.moc"

@@ -1,0 +1,17 @@
+#include "ui/converter_app.h"
+
+#include "ui/main_dialog.h"
+
+namespace tavrik {
+
+bool CConverterApp::InitInstance() {
+  Enable3dControls();
+  CMainDialog dialog;
+  m_pMainWnd = &dialog;
+  dialog.DoModal();
+  m_pMainWnd = nullptr;
+  // No event loop of our own: the program ends with the window.
+  return false;
+}
+
+}  // namespace tavrik

@@ -1,0 +1,82 @@
+#include "ui/window_chrome.h"
+
+#include <QDialog>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "platform/qt/dialog.h"
+#include "platform/qt/error_report.h"
+#include "platform/qt/message_box.h"
+#include "resources/artwork/artwork.h"
+#include "resources/resource_ids.h"
+#include "resources/strings.h"
+#include "ui/about_dialog.h"
+
+namespace tavrik {
+
+void InstallWindowChrome(CDialog& dialog) {
+  const char* aboutItem = FindResourceString(IDS_ABOUTBOX);
+  InstallWindowChrome(dialog, aboutItem != nullptr ? aboutItem : "");
+}
+
+void InstallWindowChrome(CDialog& dialog, const std::string& utf8AboutItem) {
+  if (CMenu* menu = dialog.GetSystemMenu(false)) {
+    if (!utf8AboutItem.empty()) {
+      menu->AppendMenu(MF_SEPARATOR);
+      menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, utf8AboutItem);
+    }
+  }
+
+  const QIcon icon = LoadIconResource(IDR_MAINFRAME);
+  dialog.SetIcon(icon, true);
+  dialog.SetIcon(icon, false);
+
+  if (QDialog* window = dialog.dialogWidget()) {
+    // Children of the window, so they go with it.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    help->setContext(Qt::WindowShortcut);
+    QObject::connect(help, &QShortcut::activated, window,
+                     [] { RunReportingErrors(ShowProgramHelp); });
+  }
+}
+
+bool OnChromeSysCommand(unsigned id) {
+  if ((id & 0xFFF0) != IDM_ABOUTBOX) return false;
+  CAboutDialog about;
+  about.DoModal();
+  return true;
+}
+
+// One paragraph to a line: the message box wraps the lines itself.
+std::string ProgramHelpText() {
+  return
+      "Tavrik pretvara srpski tekst između latinice i ćirilice i između "
+      "kodnih strana.\n"
+      "\n"
+      "Vrste pretvaranja:\n"
+      "1. Latinica 1250 -> Ćirilica CP1251\n"
+      "2. Latinica YUSCII (DOS) -> Ćirilica CP1251\n"
+      "3. Latinica YUSCII (DOS) -> Latinica 1250\n"
+      "4. Ćirilica YUSCII (DOS) -> Ćirilica CP1251\n"
+      "5. Ćirilica CP 1251 -> Latinica 1250\n"
+      "6. Ćirilica CP 1251 -> Ćirilica ISO-8859-5\n"
+      "7. Ćirilica ISO-8859-5 -> Ćirilica CP 1251\n"
+      "U prve dve Lj, Nj i Dž postaju Љ, Њ i Џ; u petoj Љ, Њ i Џ postaju "
+      "Lj, Nj i Dž.\n"
+      "\n"
+      "Dva načina rada:\n"
+      "Preko pregleda: \"Izaberi...\" učitava datoteku u pregled, "
+      "\"Tavrikuj\" pretvara tekst u pregledu, a \"Snimi\" ili "
+      "\"Snimi kao...\" ga upisuje.\n"
+      "Odjednom: \"Odjednom...\" pretvara izabrane datoteke na disku, bez "
+      "pregleda.\n"
+      "\n"
+      "\"<> tagovan tekst\" ne dira ništa između \"<\" i \">\" (HTML "
+      "oznake). \"Sačuvaj kopiju\" čuva staru datoteku kao ime.bak.\n"
+      "\n"
+      "\"Kraj\" pamti podešavanja; Esc izlazi bez pamćenja.";
+}
+
+void ShowProgramHelp() { AfxMessageBox(ProgramHelpText(), MB_ICONINFORMATION); }
+
+}  // namespace tavrik
