@@ -18,14 +18,13 @@
 namespace tavrik::cli {
 namespace {
 
+// Converted bytes on their way to the writer.
 struct Buffer {
-  std::unique_ptr<unsigned char[]> in{new unsigned char[kChunkSize]};
   std::unique_ptr<unsigned char[]> out{
       new unsigned char[CStreamConverter::OutputRoom(kChunkSize) + 1]};
-  std::size_t inLength = 0;
+  std::size_t inLength = 0;   // the input bytes they stand for, for the progress line
   std::size_t outLength = 0;
-  bool endOfText = false;  // the last piece of one input
-  bool endOfRun = false;   // no input follows
+  bool endOfRun = false;      // no input follows
 };
 
 class CBufferQueue {
@@ -56,13 +55,14 @@ bool IsRegular(int fd) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Reads into buffer until it is full or the input ends; from a pipe or a
+// Reads into buffer (kChunkSize bytes) until it is full or the input ends; from a pipe or a
 // terminal it passes on whatever one read gives, so output keeps pace.
 // Returns false at the end of the input (or on an error, reported).
-bool Fill(int fd, bool regular, const std::string& name, Buffer& buffer, bool& failed) {
-  buffer.inLength = 0;
-  while (buffer.inLength < kChunkSize) {
-    const ssize_t n = ::read(fd, buffer.in.get() + buffer.inLength, kChunkSize - buffer.inLength);
+bool Fill(int fd, bool regular, const std::string& name, unsigned char* buffer,
+          std::size_t& length, bool& failed) {
+  length = 0;
+  while (length < kChunkSize) {
+    const ssize_t n = ::read(fd, buffer + length, kChunkSize - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       ReportFileError(name, errno);
@@ -70,7 +70,7 @@ bool Fill(int fd, bool regular, const std::string& name, Buffer& buffer, bool& f
       return false;
     }
     if (n == 0) return false;
-    buffer.inLength += static_cast<std::size_t>(n);
+    length += static_cast<std::size_t>(n);
     if (!regular) break;
   }
   return true;
@@ -95,42 +95,15 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t count, int& error)
 PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               const std::string& outName, ConversionKind kind, bool tagged,
                               CProgressLine& progress) {
+  // Reading and converting share a thread and one input buffer, which so
+  // stays in the cache; only the converted buffers travel to the writer.
+  std::unique_ptr<unsigned char[]> input(new unsigned char[kChunkSize]);
   std::vector<Buffer> buffers(kBufferCount);
   CBufferQueue empty;
-  CBufferQueue filled;
   CBufferQueue converted;
   for (Buffer& buffer : buffers) empty.Push(&buffer);
   std::atomic<bool> stop{false};
   PipelineOutcome outcome;
-
-  std::thread reader([&] {
-    for (const std::string& name : inputs) {
-      const bool standardInput = name == "-";
-      const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        ReportFileError(name, errno);
-        outcome.inputFailed = true;
-        continue;
-      }
-      const bool regular = IsRegular(fd);
-      if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-      bool more = true;
-      while (more && !stop) {
-        Buffer* buffer = empty.Pop();
-        more = Fill(fd, regular, standardInput ? "-" : name, *buffer, outcome.inputFailed);
-        buffer->endOfText = !more;
-        buffer->endOfRun = false;
-        filled.Push(buffer);
-      }
-      if (!standardInput) ::close(fd);
-      if (stop) break;
-    }
-    Buffer* last = empty.Pop();
-    last->inLength = 0;
-    last->endOfText = true;
-    last->endOfRun = true;
-    filled.Push(last);
-  });
 
   std::thread writer([&] {
     for (;;) {
@@ -149,19 +122,33 @@ PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
   });
 
   CStreamConverter converter(kind, tagged);
-  for (;;) {
-    Buffer* buffer = filled.Pop();
-    if (buffer->endOfRun) {
+  for (const std::string& name : inputs) {
+    if (stop) break;
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ReportFileError(name, errno);
+      outcome.inputFailed = true;
+      continue;
+    }
+    const bool regular = IsRegular(fd);
+    if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool more = true;
+    while (more && !stop) {
+      std::size_t length = 0;
+      more = Fill(fd, regular, name, input.get(), length, outcome.inputFailed);
+      Buffer* buffer = empty.Pop();
+      buffer->inLength = length;
+      buffer->outLength = converter.Convert(input.get(), length, buffer->out.get());
+      if (!more) buffer->outLength += converter.Finish(buffer->out.get() + buffer->outLength);
+      buffer->endOfRun = false;
       converted.Push(buffer);
-      break;
     }
-    buffer->outLength = converter.Convert(buffer->in.get(), buffer->inLength, buffer->out.get());
-    if (buffer->endOfText) {
-      buffer->outLength += converter.Finish(buffer->out.get() + buffer->outLength);
-    }
-    converted.Push(buffer);
+    if (!standardInput) ::close(fd);
   }
-  reader.join();
+  Buffer* last = empty.Pop();
+  last->endOfRun = true;
+  converted.Push(last);
   writer.join();
   progress.End();
   return outcome;

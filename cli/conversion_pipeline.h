@@ -1,6 +1,6 @@
 // Converts a list of inputs into one output descriptor with bounded memory:
-// a reader thread, the converting thread and a writer thread pass a few
-// large buffers round, so reading, converting and writing overlap.
+// the calling thread reads and converts while a writer thread writes, with a
+// few buffers passed round between them.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 namespace tavrik::cli {
 
 // Input bytes per buffer; the output buffer of each holds the worst case.
-inline constexpr std::size_t kChunkSize = 1u << 19;
-inline constexpr int kBufferCount = 6;
+inline constexpr std::size_t kChunkSize = 1u << 20;
+inline constexpr int kBufferCount = 4;
 
 struct PipelineOutcome {
   bool inputFailed = false;   // some input could not be opened or read

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "platform/qt/error_report.h"
 #include "platform/qt/shell.h"
 
 namespace tavrik {
@@ -86,7 +87,10 @@ bool CLinkLabel::WidgetEvent(QEvent& event) {
       // On the press, not the release: where the button comes up does not
       // matter. The control still gets the press afterwards.
       if (static_cast<QMouseEvent&>(event).button() == Qt::LeftButton) {
-        if (const Opener& open = CurrentOpener()) open(GetWindowText());
+        // No exception may leave an event filter for Qt's event loop.
+        RunReportingErrors([this] {
+          if (const Opener& open = CurrentOpener()) open(GetWindowText());
+        });
       }
       return false;
     default:

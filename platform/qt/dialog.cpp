@@ -13,6 +13,7 @@
 #include "platform/qt/template_dialog.h"
 #include "platform/qt/win_app.h"
 #include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
 
 namespace tavrik {
 
@@ -51,7 +52,7 @@ int CDialog::DoModal() {
   Attach(dialog_);
   const BuiltDialog built = BuildDialog(dialog_, *tpl);
   for (const BuiltControl& b : built.controls) {
-    if (b.tpl->id == -1) continue;
+    if (b.tpl->id == IDC_STATIC) continue;
     auto wnd = std::make_unique<CWnd>();
     wnd->Attach(b.widget);
     Connect(b.widget, b.tpl->id);

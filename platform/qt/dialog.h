@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/wnd.h"
-
 #include <QDialog>
+
+#include "platform/qt/wnd.h"
 
 namespace tavrik {
 

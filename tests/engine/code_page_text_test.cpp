@@ -68,7 +68,7 @@ struct ChartCase {
   int from, to;  // byte range compared
 };
 
-void PrintTo(const ChartCase& c, std::ostream* os) { *os << c.charset; }
+void PrintTo(const ChartCase& c, std::ostream* os) { *os << c.charset << " as page " << int(c.page); }
 
 class PublishedCharts : public testing::TestWithParam<ChartCase> {};
 
