@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -18,10 +20,23 @@
 namespace tavrik::cli {
 namespace {
 
+struct FreeDeleter {
+  void operator()(unsigned char* bytes) const { std::free(bytes); }
+};
+using AlignedBytes = std::unique_ptr<unsigned char[], FreeDeleter>;
+
+// Page-aligned: the kernel copies to and from user memory several times
+// faster when the user side is aligned.
+AlignedBytes AllocateAligned(std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return AlignedBytes(bytes);
+}
+
 // Converted bytes on their way to the writer.
 struct Buffer {
-  std::unique_ptr<unsigned char[]> out{
-      new unsigned char[CStreamConverter::OutputRoom(kChunkSize) + 1]};
+  AlignedBytes out = AllocateAligned(CStreamConverter::OutputRoom(kChunkSize) + 1);
   std::size_t inLength = 0;   // the input bytes they stand for, for the progress line
   std::size_t outLength = 0;
   bool endOfRun = false;      // no input follows
@@ -97,7 +112,7 @@ PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               CProgressLine& progress) {
   // Reading and converting share a thread and one input buffer, which so
   // stays in the cache; only the converted buffers travel to the writer.
-  std::unique_ptr<unsigned char[]> input(new unsigned char[kChunkSize]);
+  const AlignedBytes input = AllocateAligned(kChunkSize);
   std::vector<Buffer> buffers(kBufferCount);
   CBufferQueue empty;
   CBufferQueue converted;

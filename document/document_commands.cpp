@@ -64,6 +64,11 @@ void DocumentCommands::Convert() {
     view_.Warn(kNoConversionSelected);
     return;
   }
+  // The engine counts in signed 32 bits; a larger text would wrap around.
+  if (document_.previewText.size() > kLargestConvertibleFile) {
+    view_.Warn(kTextTooLarge);
+    return;
+  }
   const auto length = static_cast<std::int32_t>(document_.previewText.size());
   std::vector<unsigned char> source(document_.previewText.begin(), document_.previewText.end());
   std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);

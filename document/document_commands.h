@@ -14,6 +14,7 @@ namespace tavrik {
 inline constexpr const char* kNothingToConvert = "Nema teksta koji bi trebalo prevesti.";
 inline constexpr const char* kNothingToSave = "Nema teksta koji bi trebalo snimiti.";
 inline constexpr const char* kNoConversionSelected = "Izaberite vrstu pretvaranja.";
+inline constexpr const char* kTextTooLarge = "Tekst je prevelik za pretvaranje.";
 
 inline constexpr const char* kChooseTitle = "Izaberite radnu datoteku:";
 inline constexpr const char* kSaveAsTitle = "Izaberite datoteku za snimanje:";

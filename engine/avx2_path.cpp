@@ -331,6 +331,13 @@ bool Avx2Supported() {
          __builtin_cpu_supports("popcnt");
 }
 
+std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length,
+                               std::int64_t depth) {
+  std::size_t i = 0;
+  for (; i + 32 <= length; i += 32) InsideMask(Load(text + i), depth);
+  return PortableTagDepthAfter(text + i, length - i, depth);
+}
+
 PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination,
                       std::size_t length, bool tagged, ConversionKind kind,
                       std::int64_t& depth, bool last) {

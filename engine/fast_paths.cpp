@@ -33,4 +33,12 @@ PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
   return detail::PortablePiece(source, destination, length, tagged, kind, depth, last);
 }
 
+std::int64_t TagDepthAfter(ConvertPath path, const unsigned char* text, std::size_t length,
+                           std::int64_t depth) {
+  if (path == ConvertPath::avx2 && detail::Avx2Supported()) {
+    return detail::Avx2TagDepthAfter(text, length, depth);
+  }
+  return detail::PortableTagDepthAfter(text, length, depth);
+}
+
 }  // namespace tavrik

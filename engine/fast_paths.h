@@ -36,4 +36,9 @@ PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
                          unsigned char* destination, std::size_t length, bool tagged,
                          ConversionKind kind, std::int64_t& depth, bool last);
 
+// The tag depth after text that starts at depth: each "<" raises it, each
+// ">" lowers it while it is above 0.
+std::int64_t TagDepthAfter(ConvertPath path, const unsigned char* text, std::size_t length,
+                           std::int64_t depth);
+
 }  // namespace tavrik

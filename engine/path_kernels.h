@@ -22,7 +22,12 @@ PieceResult PortablePiece(const unsigned char* source, unsigned char* destinatio
                           std::size_t length, bool tagged, ConversionKind kind,
                           std::int64_t& depth, bool last);
 
+std::int64_t PortableTagDepthAfter(const unsigned char* text, std::size_t length,
+                                   std::int64_t depth);
+
 bool Avx2Supported();
+
+std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length, std::int64_t depth);
 
 // Only to be called where Avx2Supported() holds.
 PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination,

@@ -122,6 +122,18 @@ const ByteTables& Tables() {
   return tables;
 }
 
+std::int64_t PortableTagDepthAfter(const unsigned char* text, std::size_t length,
+                                   std::int64_t depth) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == kTagOpen) {
+      ++depth;
+    } else if (text[i] == kTagClose && depth > 0) {
+      --depth;
+    }
+  }
+  return depth;
+}
+
 PieceResult PortablePiece(const unsigned char* source, unsigned char* destination,
                           std::size_t length, bool tagged, ConversionKind kind,
                           std::int64_t& depth, bool last) {

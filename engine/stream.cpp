@@ -3,43 +3,95 @@
 #include "engine/digraph.h"
 
 namespace tavrik {
+namespace {
+
+bool FoldsDigraphs(ConversionKind kind) { return kind == 0 || kind == 1; }
+
+unsigned char Alone(ConversionKind kind, int letter) {
+  return static_cast<unsigned char>((*TableForKind(kind))[letter] & 0xFF);
+}
+
+// Whether a held letter takes the chunk's first byte as its second letter.
+inline bool FoldsWithHeld(const CarriedState& before, const unsigned char* chunk) {
+  return before.pending >= 0 && FoldDigraph(static_cast<unsigned char>(before.pending), chunk[0]) >= 0;
+}
+
+}  // namespace
+
+CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk,
+                        std::size_t length, bool tagged, ConversionKind kind, ConvertPath path) {
+  if (length == 0) return before;
+  CarriedState after;
+  // A held letter and its second letter are no brackets: the depth runs on.
+  after.depth = tagged ? TagDepthAfter(path, chunk, length, before.depth) : 0;
+  const std::size_t from = FoldsWithHeld(before, chunk) ? 1 : 0;
+  // Only a final first letter at depth 0 waits for the next chunk.
+  if (FoldsDigraphs(kind) && from < length && CanStartDigraph(chunk[length - 1]) &&
+      after.depth == 0) {
+    after.pending = chunk[length - 1];
+  }
+  return after;
+}
+
+std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk,
+                         std::size_t length, unsigned char* destination, bool tagged,
+                         ConversionKind kind, ConvertPath path) {
+  if (length == 0) return 0;
+  std::size_t written = 0;
+  std::size_t from = 0;
+  if (before.pending >= 0) {
+    const int folded = FoldDigraph(static_cast<unsigned char>(before.pending), chunk[0]);
+    if (folded >= 0) {
+      destination[written++] = static_cast<unsigned char>(folded);
+      from = 1;
+    } else {
+      destination[written++] = Alone(kind, before.pending);
+    }
+  }
+  std::int64_t depth = before.depth;
+  written += ConvertPiece(path, chunk + from, destination + written, length - from, tagged, kind,
+                          depth, false)
+                 .written;
+  return written;
+}
+
+std::size_t FinishText(const CarriedState& before, unsigned char* destination,
+                       ConversionKind kind) {
+  if (before.pending < 0) return 0;
+  destination[0] = Alone(kind, before.pending);
+  return 1;
+}
 
 CStreamConverter::CStreamConverter(ConversionKind kind, bool tagged, ConvertPath path)
     : m_kind(kind), m_tagged(tagged), m_path(path) {}
 
 std::size_t CStreamConverter::Convert(const unsigned char* chunk, std::size_t length,
                                       unsigned char* destination) {
+  // The same steps as ConvertChunk, keeping the state the piece reports
+  // rather than scanning the chunk a second time.
   if (length == 0) return 0;
   std::size_t written = 0;
   std::size_t from = 0;
-  if (m_pending >= 0) {
-    // Only a first letter at depth 0 is ever held, and neither letter of a
-    // pair is a bracket, so the depth stays as it is.
-    const auto first = static_cast<unsigned char>(m_pending);
-    const int folded = FoldDigraph(first, chunk[0]);
+  if (m_state.pending >= 0) {
+    const int folded = FoldDigraph(static_cast<unsigned char>(m_state.pending), chunk[0]);
     if (folded >= 0) {
       destination[written++] = static_cast<unsigned char>(folded);
       from = 1;
     } else {
-      destination[written++] = static_cast<unsigned char>((*TableForKind(m_kind))[first] & 0xFF);
+      destination[written++] = Alone(m_kind, m_state.pending);
     }
-    m_pending = -1;
+    m_state.pending = -1;
   }
   const PieceResult piece = ConvertPiece(m_path, chunk + from, destination + written,
-                                         length - from, m_tagged, m_kind, m_depth, false);
+                                         length - from, m_tagged, m_kind, m_state.depth, false);
   written += piece.written;
-  if (from + piece.consumed < length) m_pending = chunk[length - 1];
+  if (from + piece.consumed < length) m_state.pending = chunk[length - 1];
   return written;
 }
 
 std::size_t CStreamConverter::Finish(unsigned char* destination) {
-  std::size_t written = 0;
-  if (m_pending >= 0) {
-    destination[written++] =
-        static_cast<unsigned char>((*TableForKind(m_kind))[m_pending] & 0xFF);
-  }
-  m_pending = -1;
-  m_depth = 0;
+  const std::size_t written = FinishText(m_state, destination, m_kind);
+  m_state = CarriedState{};
   return written;
 }
 
