@@ -65,13 +65,13 @@ void Convert(benchmark::State& state) {
             tavrik::ConvertText(source.data(), destination.data(), length, tagged, kind));
         break;
       case Engine::portable:
-        benchmark::DoNotOptimize(tavrik::ConvertPiece(tavrik::ConvertPath::portable,
-                                                      source.data(), destination.data(),
-                                                      source.size(), tagged, kind, depth, true));
+        benchmark::DoNotOptimize(tavrik::ConvertPiece(tavrik::ConvertPath::portable, source.data(),
+                                                      destination.data(), source.size(), tagged,
+                                                      kind, depth, true));
         break;
       case Engine::reference:
-        benchmark::DoNotOptimize(tavrik::ReferenceConvertText(source.data(), destination.data(),
-                                                              length, tagged, kind));
+        benchmark::DoNotOptimize(
+            tavrik::ReferenceConvertText(source.data(), destination.data(), length, tagged, kind));
         break;
     }
     benchmark::ClobberMemory();

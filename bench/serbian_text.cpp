@@ -3,7 +3,6 @@
 #include <fstream>
 #include <random>
 
-
 namespace tavrik::bench {
 namespace {
 
@@ -14,11 +13,12 @@ const char* const kDictionaries[] = {
 
 // Frequent words first, so running text looks like running text.
 const char* const kCommonWords[] = {
-    "i", "je", "da", "u", "se", "na", "su", "za", "od", "sa", "ne", "to", "kao", "što",
-    "ali", "ili", "koji", "koja", "kada", "već", "biti", "može", "samo", "još", "godine",
-    "ljudi", "njega", "njihov", "ljubav", "džep", "dan", "život", "među", "ćerka", "čovek",
-    "šuma", "đak", "konj", "polje", "učenje", "nježno", "zemlja", "grad", "reči", "vreme",
-    "posle", "kuća", "voda", "svet", "rad", "knjiga", "srce", "pismo", "jezik", "njiva",
+    "i",      "je",     "da",    "u",     "se",     "na",    "su",    "za",     "od",     "sa",
+    "ne",     "to",     "kao",   "što",   "ali",    "ili",   "koji",  "koja",   "kada",   "već",
+    "biti",   "može",   "samo",  "još",   "godine", "ljudi", "njega", "njihov", "ljubav", "džep",
+    "dan",    "život",  "među",  "ćerka", "čovek",  "šuma",  "đak",   "konj",   "polje",  "učenje",
+    "nježno", "zemlja", "grad",  "reči",  "vreme",  "posle", "kuća",  "voda",   "svet",   "rad",
+    "knjiga", "srce",   "pismo", "jezik", "njiva",
 };
 
 std::vector<char32_t> DecodeUtf8(const std::string& text) {
@@ -102,19 +102,24 @@ std::string LatinText(bool html, std::size_t size, unsigned seed) {
     const std::string& word =
         rest == 0 || rng() % 2 == 0 ? words[rng() % common] : words[common + rng() % rest];
     std::string piece = word;
-    if (sentenceStart && piece[0] >= 'a' && piece[0] <= 'z') piece[0] = static_cast<char>(piece[0] - 32);
+    if (sentenceStart && piece[0] >= 'a' && piece[0] <= 'z')
+      piece[0] = static_cast<char>(piece[0] - 32);
     if (html) {
       switch (rng() % 32) {
         case 0: piece = "<b>" + piece + "</b>"; break;
-        case 1: piece = "<a href=\"/strana/" + std::to_string(rng() % 1000) + ".html\">" + piece + "</a>"; break;
+        case 1:
+          piece = "<a href=\"/strana/" + std::to_string(rng() % 1000) + ".html\">" + piece + "</a>";
+          break;
         case 2: piece = "<i class=\"naglasak\">" + piece + "</i>"; break;
         default: break;
       }
     }
     text += piece;
     sentenceStart = rng() % 12 == 0;
-    if (sentenceStart) text += '.';
-    else if (rng() % 10 == 0) text += ',';
+    if (sentenceStart)
+      text += '.';
+    else if (rng() % 10 == 0)
+      text += ',';
     if (text.size() - lineStart > 70) {
       if (html && rng() % 4 == 0) text += "</p>\n<p>";
       text += '\n';
@@ -143,7 +148,8 @@ std::vector<unsigned char> Recode(const std::string& text, const std::vector<int
   return out;
 }
 
-std::vector<unsigned char> Apply(const ConversionTable& table, const std::vector<unsigned char>& text) {
+std::vector<unsigned char> Apply(const ConversionTable& table,
+                                 const std::vector<unsigned char>& text) {
   std::vector<unsigned char> out(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<unsigned char>(table[text[i]]);
   return out;
@@ -163,8 +169,8 @@ std::vector<unsigned char> SerbianText(ConversionKind kind, bool html, std::size
   }
   std::vector<unsigned char> cyrillic(bytes.size());
   // Markup stays Latin, as in a real page, because of markup skipping.
-  const std::int32_t n = ConvertText(bytes.data(), cyrillic.data(),
-                                     static_cast<std::int32_t>(bytes.size()), html, 0);
+  const std::int32_t n =
+      ConvertText(bytes.data(), cyrillic.data(), static_cast<std::int32_t>(bytes.size()), html, 0);
   cyrillic.resize(size < static_cast<std::size_t>(n) ? size : static_cast<std::size_t>(n));
   if (kind == 3) {
     const std::string text(cyrillic.begin(), cyrillic.end());
@@ -176,7 +182,7 @@ std::vector<unsigned char> SerbianText(ConversionKind kind, bool html, std::size
 
 std::string WordSource() {
   return Words().size() > sizeof kCommonWords / sizeof kCommonWords[0] ? "hunspell-sr dictionary"
-                                                                         : "built-in word list";
+                                                                       : "built-in word list";
 }
 
 }  // namespace tavrik::bench

@@ -50,10 +50,8 @@ Options ParseCommandLine(int argc, char* argv[]) {
       case 'l': list = true; break;
       case 'h': help = true; break;
       case kVersionOption: version = true; break;
-      case ':':
-        throw CUsageError{"option '" + OptionAsGiven(argv[optind - 1]) + "' needs a value"};
-      default:
-        throw CUsageError{"unknown option '" + OptionAsGiven(argv[optind - 1]) + "'"};
+      case ':': throw CUsageError{"option '" + OptionAsGiven(argv[optind - 1]) + "' needs a value"};
+      default: throw CUsageError{"unknown option '" + OptionAsGiven(argv[optind - 1]) + "'"};
     }
   }
   for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);

@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/error_report.h"
@@ -29,40 +29,30 @@ using AlignedBytes = std::unique_ptr<unsigned char[], FreeDeleter>;
 // faster when the user side is aligned.
 AlignedBytes AllocateAligned(std::size_t size) {
   constexpr std::size_t kPage = 4096;
-  auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage));
+  auto* bytes =
+      static_cast<unsigned char*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage));
   if (bytes == nullptr) throw std::bad_alloc();
   return AlignedBytes(bytes);
 }
 
-// Converted bytes on their way to the writer.
-struct Buffer {
-  AlignedBytes out = AllocateAligned(CStreamConverter::OutputRoom(kChunkSize) + 1);
-  std::size_t inLength = 0;   // the input bytes they stand for, for the progress line
+enum class SlotStage { free, read, converted };
+
+// One chunk on its way: read, converted, written, then free again. Slots
+// are used round in a fixed order, which keeps the output in order.
+struct Slot {
+  AlignedBytes in = AllocateAligned(kChunkSize);
+  AlignedBytes out = AllocateAligned(StreamOutputRoom(kChunkSize) + 1);
+  std::size_t inLength = 0;
   std::size_t outLength = 0;
-  bool endOfRun = false;      // no input follows
-};
-
-class CBufferQueue {
- public:
-  void Push(Buffer* buffer) {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_buffers.push_back(buffer);
-    }
-    m_ready.notify_one();
-  }
-  Buffer* Pop() {
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_ready.wait(guard, [this] { return !m_buffers.empty(); });
-    Buffer* buffer = m_buffers.front();
-    m_buffers.pop_front();
-    return buffer;
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_ready;
-  std::deque<Buffer*> m_buffers;
+  std::size_t sequence = 0;  // the chunk's number in the run
+  bool firstOfText = false;  // an input starts with the chunk
+  bool endOfText = false;    // after the chunk the input ends
+  bool endOfRun = false;     // no input follows
+  SlotStage stage = SlotStage::free;
+  // The state the chunk numbered startFor starts in, left here by the
+  // worker of the chunk before it; the chunks so hand it on in order.
+  CarriedState start;
+  std::size_t startFor = static_cast<std::size_t>(-1);
 };
 
 bool IsRegular(int fd) {
@@ -70,11 +60,12 @@ bool IsRegular(int fd) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Reads into buffer (kChunkSize bytes) until it is full or the input ends; from a pipe or a
-// terminal it passes on whatever one read gives, so output keeps pace.
-// Returns false at the end of the input (or on an error, reported).
-bool Fill(int fd, bool regular, const std::string& name, unsigned char* buffer,
-          std::size_t& length, bool& failed) {
+// Reads into buffer (kChunkSize bytes) until it is full or the input ends;
+// from a pipe or a terminal it passes on whatever one read gives, so output
+// keeps pace. Returns false at the end of the input (or on an error,
+// reported).
+bool Fill(int fd, bool regular, const std::string& name, unsigned char* buffer, std::size_t& length,
+          bool& failed) {
   length = 0;
   while (length < kChunkSize) {
     const ssize_t n = ::read(fd, buffer + length, kChunkSize - length);
@@ -105,66 +96,198 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t count, int& error)
   return true;
 }
 
+class CPipeline {
+ public:
+  CPipeline(int outFd, const std::string& outName, ConversionKind kind, bool tagged,
+            CProgressLine& progress)
+      : m_outFd(outFd), m_outName(outName), m_kind(kind), m_tagged(tagged), m_progress(progress) {
+    // Two cores read and write; a conversion slower than the copying gets
+    // the others, up to the point where more would not help.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 3u);
+    m_slots.resize(workers + 3);
+    try {
+      for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { Convert(); });
+      m_writer = std::thread([this] { Write(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+
+  ~CPipeline() { Stop(); }
+
+  PipelineOutcome Run(const std::vector<std::string>& inputs) {
+    for (const std::string& name : inputs) {
+      if (m_stop) break;
+      ReadInput(name);
+    }
+    Slot& last = TakeFreeSlot();
+    last.inLength = 0;
+    last.firstOfText = true;
+    last.endOfText = false;
+    last.endOfRun = true;
+    Hand(last);
+    WaitForWriter();
+    return m_outcome;
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_quit = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+    if (m_writer.joinable()) m_writer.join();
+    m_workers.clear();
+  }
+
+  void ReadInput(const std::string& name) {
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ReportFileError(name, errno);
+      m_outcome.inputFailed = true;
+      return;
+    }
+    const bool regular = IsRegular(fd);
+    if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool more = true;
+    for (bool first = true; more && !m_stop; first = false) {
+      Slot& slot = TakeFreeSlot();
+      more = Fill(fd, regular, name, slot.in.get(), slot.inLength, m_outcome.inputFailed);
+      slot.firstOfText = first;
+      slot.endOfText = !more;
+      slot.endOfRun = false;
+      Hand(slot);
+    }
+    if (!standardInput) ::close(fd);
+  }
+
+  Slot& TakeFreeSlot() {
+    Slot& slot = m_slots[m_nextRead % m_slots.size()];
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [&] { return slot.stage == SlotStage::free; });
+    return slot;
+  }
+
+  void Hand(Slot& slot) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      slot.stage = SlotStage::read;
+      slot.sequence = m_nextRead++;
+      m_toConvert.push_back(&slot);
+    }
+    m_changed.notify_all();
+  }
+
+  void WaitForWriter() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [&] { return m_writerDone; });
+  }
+
+  void Convert() {
+    for (;;) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return m_quit || !m_toConvert.empty(); });
+        if (m_toConvert.empty()) return;
+        slot = m_toConvert.front();
+        m_toConvert.erase(m_toConvert.begin());
+      }
+      // What the chunk does to the tag depth is found before its start is
+      // known, so only the hand-over of states runs in order.
+      const TagDepthChange change =
+          m_tagged ? TagDepthChangeOf(BestPath(), slot->in.get(), slot->inLength)
+                   : TagDepthChange{};
+      // Every chunk waits for the one before it, a new input's first chunk
+      // too (it only ignores what it gets), so states are left strictly in
+      // order and none is overwritten before its chunk took it.
+      if (slot->sequence > 0) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return slot->startFor == slot->sequence; });
+      }
+      const CarriedState start = slot->firstOfText ? CarriedState{} : slot->start;
+      const CarriedState after =
+          StateAfter(start, change, slot->in.get(), slot->inLength, m_tagged, m_kind);
+      {
+        Slot& next = m_slots[(slot->sequence + 1) % m_slots.size()];
+        std::lock_guard<std::mutex> guard(m_lock);
+        next.start = after;
+        next.startFor = slot->sequence + 1;
+      }
+      m_changed.notify_all();
+      slot->outLength =
+          ConvertChunk(start, slot->in.get(), slot->inLength, slot->out.get(), m_tagged, m_kind);
+      if (slot->endOfText) {
+        slot->outLength += FinishText(after, slot->out.get() + slot->outLength, m_kind);
+      }
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        slot->stage = SlotStage::converted;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  void Write() {
+    for (std::size_t next = 0;; ++next) {
+      Slot& slot = m_slots[next % m_slots.size()];
+      {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return slot.stage == SlotStage::converted; });
+      }
+      const bool endOfRun = slot.endOfRun;
+      int error = 0;
+      if (!endOfRun && !m_outcome.outputFailed &&
+          !WriteAll(m_outFd, slot.out.get(), slot.outLength, error)) {
+        ReportFileError(m_outName, error);
+        m_outcome.outputFailed = true;
+        m_stop = true;
+      }
+      m_progress.Advance(slot.inLength);
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        slot.stage = SlotStage::free;
+        if (endOfRun) m_writerDone = true;
+      }
+      m_changed.notify_all();
+      if (endOfRun) return;
+    }
+  }
+
+  const int m_outFd;
+  const std::string m_outName;
+  const ConversionKind m_kind;
+  const bool m_tagged;
+  CProgressLine& m_progress;
+
+  std::vector<Slot> m_slots;
+  std::size_t m_nextRead = 0;  // reading thread only
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<Slot*> m_toConvert;  // guarded by m_lock
+  bool m_quit = false;             // guarded by m_lock
+  bool m_writerDone = false;       // guarded by m_lock
+  std::atomic<bool> m_stop{false};
+  PipelineOutcome m_outcome;  // inputFailed: reading thread; outputFailed: writer
+  std::vector<std::thread> m_workers;
+  std::thread m_writer;
+};
+
 }  // namespace
 
 PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               const std::string& outName, ConversionKind kind, bool tagged,
                               CProgressLine& progress) {
-  // Reading and converting share a thread and one input buffer, which so
-  // stays in the cache; only the converted buffers travel to the writer.
-  const AlignedBytes input = AllocateAligned(kChunkSize);
-  std::vector<Buffer> buffers(kBufferCount);
-  CBufferQueue empty;
-  CBufferQueue converted;
-  for (Buffer& buffer : buffers) empty.Push(&buffer);
-  std::atomic<bool> stop{false};
   PipelineOutcome outcome;
-
-  std::thread writer([&] {
-    for (;;) {
-      Buffer* buffer = converted.Pop();
-      if (buffer->endOfRun) break;
-      int error = 0;
-      if (!outcome.outputFailed &&
-          !WriteAll(outFd, buffer->out.get(), buffer->outLength, error)) {
-        ReportFileError(outName, error);
-        outcome.outputFailed = true;
-        stop = true;
-      }
-      progress.Advance(buffer->inLength);
-      empty.Push(buffer);
-    }
-  });
-
-  CStreamConverter converter(kind, tagged);
-  for (const std::string& name : inputs) {
-    if (stop) break;
-    const bool standardInput = name == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      ReportFileError(name, errno);
-      outcome.inputFailed = true;
-      continue;
-    }
-    const bool regular = IsRegular(fd);
-    if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    bool more = true;
-    while (more && !stop) {
-      std::size_t length = 0;
-      more = Fill(fd, regular, name, input.get(), length, outcome.inputFailed);
-      Buffer* buffer = empty.Pop();
-      buffer->inLength = length;
-      buffer->outLength = converter.Convert(input.get(), length, buffer->out.get());
-      if (!more) buffer->outLength += converter.Finish(buffer->out.get() + buffer->outLength);
-      buffer->endOfRun = false;
-      converted.Push(buffer);
-    }
-    if (!standardInput) ::close(fd);
+  {
+    CPipeline pipeline(outFd, outName, kind, tagged, progress);
+    outcome = pipeline.Run(inputs);
   }
-  Buffer* last = empty.Pop();
-  last->endOfRun = true;
-  converted.Push(last);
-  writer.join();
   progress.End();
   return outcome;
 }
@@ -173,8 +296,7 @@ std::uint64_t TotalInputSize(const std::vector<std::string>& inputs) {
   std::uint64_t total = 0;
   for (const std::string& name : inputs) {
     struct stat status {};
-    const int result =
-        name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.c_str(), &status);
+    const int result = name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.c_str(), &status);
     if (result != 0 || !S_ISREG(status.st_mode)) return 0;
     total += static_cast<std::uint64_t>(status.st_size);
   }

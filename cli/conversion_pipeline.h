@@ -1,6 +1,9 @@
-// Converts a list of inputs into one output descriptor with bounded memory:
-// the calling thread reads and converts while a writer thread writes, with a
-// few buffers passed round between them.
+// Converts a list of inputs into one output descriptor with bounded memory.
+// The calling thread reads chunks; a few worker threads convert them side by
+// side, handing on in order the state that crosses from chunk to chunk (a
+// quick scan finds what each chunk does to it); a writer thread writes them
+// in order. Reading, converting and writing so overlap, and slow
+// conversions use more than one core.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +15,8 @@
 
 namespace tavrik::cli {
 
-// Input bytes per buffer; the output buffer of each holds the worst case.
+// Input bytes per chunk; each chunk's output buffer holds the worst case.
 inline constexpr std::size_t kChunkSize = 1u << 20;
-inline constexpr int kBufferCount = 4;
 
 struct PipelineOutcome {
   bool inputFailed = false;   // some input could not be opened or read

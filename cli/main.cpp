@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -63,8 +64,13 @@ int Convert(const Options& options) {
     outName = output->Name();
   }
   CProgressLine progress(TotalInputSize(inputs));
-  const PipelineOutcome outcome =
-      ConvertInputs(inputs, outFd, outName, options.kind, options.tagged, progress);
+  PipelineOutcome outcome;
+  try {
+    outcome = ConvertInputs(inputs, outFd, outName, options.kind, options.tagged, progress);
+  } catch (const std::exception& error) {  // no memory or no threads to be had
+    ReportMessage(error.what());
+    outcome.outputFailed = true;
+  }
   if (outcome.inputFailed || outcome.outputFailed) {
     if (output) ReportMessage(output->Name() + ": left as it was");
     return kExitFileError;  // the output's temporary file goes with it
@@ -102,9 +108,7 @@ int main(int argc, char* argv[]) {
       return ConvertFilesInPlace(options.files, options.kind, options.tagged, options.backup)
                  ? 0
                  : kExitFileError;
-    case Action::convert:
-      RemoveTemporaryOnInterrupt();
-      return Convert(options);
+    case Action::convert: RemoveTemporaryOnInterrupt(); return Convert(options);
   }
   return 0;
 }

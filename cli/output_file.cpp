@@ -54,6 +54,9 @@ COutputFile::COutputFile(const std::string& name) : m_name(name), m_target(name)
     if (exists && ::realpath(name.c_str(), resolved) != nullptr) m_target = resolved;
     if (!exists) throw CSystemError{name, ENOENT};  // a dangling link: no guessing
   }
+  // Refused where writing to it would be: the rename must not get round a
+  // missing write permission.
+  if (exists && ::access(m_target.c_str(), W_OK) != 0) throw CSystemError{name, errno};
   std::string pattern = FolderOf(m_target) + "/." + BaseOf(m_target) + ".tavrikuj-XXXXXX";
   if (pattern.size() >= sizeof pendingTemporary) throw CSystemError{name, ENAMETOOLONG};
   std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);

@@ -25,9 +25,9 @@ class COutputFile {
   void Commit();
 
  private:
-  std::string m_name;       // as given, for messages
-  std::string m_target;     // the path that gets replaced (a link's target)
-  std::string m_temporary;  // empty when writing directly
+  std::string m_name;        // as given, for messages
+  std::string m_target;      // the path that gets replaced (a link's target)
+  std::string m_temporary;   // empty when writing directly
   bool m_replacing = false;  // an old file is under the name
   int m_fd = -1;
 };

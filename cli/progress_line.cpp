@@ -12,8 +12,7 @@ CProgressLine::CProgressLine(std::uint64_t total)
     : m_total(total),
       m_terminal(::isatty(STDERR_FILENO) == 1),
       m_start(std::chrono::steady_clock::now()),
-      m_lastDraw(m_start) {
-}
+      m_lastDraw(m_start) {}
 
 CProgressLine::~CProgressLine() { End(); }
 
@@ -40,8 +39,7 @@ void CProgressLine::Draw() {
     std::snprintf(text, sizeof text, "%s: %3.0f%%  %.0f MB/s", kProgramName,
                   percent > 100 ? 100 : percent, rate);
   } else {
-    std::snprintf(text, sizeof text, "%s: %.0f MB  %.0f MB/s", kProgramName,
-                  megabytes, rate);
+    std::snprintf(text, sizeof text, "%s: %.0f MB  %.0f MB/s", kProgramName, megabytes, rate);
   }
   DrawStatusLine(text);
   m_shown = true;
@@ -55,8 +53,7 @@ void CProgressLine::End() {
 }
 
 CFileCountLine::CFileCountLine(std::size_t total)
-    : m_total(total), m_terminal(total > 1 && ::isatty(STDERR_FILENO) == 1) {
-}
+    : m_total(total), m_terminal(total > 1 && ::isatty(STDERR_FILENO) == 1) {}
 
 CFileCountLine::~CFileCountLine() {
   if (!m_terminal) return;

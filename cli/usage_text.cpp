@@ -37,9 +37,7 @@ std::string HelpText() {
   return text;
 }
 
-std::string VersionText() {
-  return "tavrikuj (Tavrik) " TAVRIK_VERSION "\n";
-}
+std::string VersionText() { return "tavrikuj (Tavrik) " TAVRIK_VERSION "\n"; }
 
 std::string UsageHint() { return "Try 'tavrikuj --help' for more information."; }
 

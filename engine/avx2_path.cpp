@@ -1,8 +1,9 @@
 // The AVX2 path. A 256-entry table walk becomes, for each 16-entry group of
 // the table that changes some byte, one shuffle of 32 bytes by their low
-// nibble, kept where the high nibble selects that group. Tags are found by
+// nibble, and a tree of blends on the high nibble's bits. Tags are found by
 // comparing 32 bytes at a time; blocks with a digraph or a pair code are
-// packed or spread out 8 bytes at a time by shuffles. Ends of pieces go to the portable path.
+// packed or spread out 8 bytes at a time by shuffles. The ends of pieces go
+// to the portable path.
 //
 // Functions carry a target attribute instead of the whole file being built
 // for AVX2, so no inline function shared with other files is compiled with
@@ -19,39 +20,31 @@
 namespace tavrik::detail {
 namespace {
 
-// The groups of one table that change some byte: their high nibble and
-// their 16 entries, twice (one copy per 128-bit lane).
-struct NibblePlan {
-  int groupCount = 0;
-  alignas(32) unsigned char nibble[16][32];
-  alignas(32) unsigned char lookup[16][32];
+// A byte table as 16 groups of 16 entries, each twice (one copy per
+// 128-bit lane), and the groups that differ from the base: the byte itself,
+// or 0 for a table of flags.
+struct GroupTables {
+  alignas(32) unsigned char group[16][32];
+  std::uint16_t changing = 0;
 };
 
-// A plan for a byte table. Groups that give every byte back (or, with
-// zeroBase, give 0 for every byte) are left out; Lookup's base supplies them.
-NibblePlan BuildPlan(const unsigned char* table, bool zeroBase) {
-  NibblePlan plan;
-  for (int group = 0; group < 16; ++group) {
-    bool changes = false;
-    unsigned char entries[16];
-    for (int low = 0; low < 16; ++low) {
-      const int b = group * 16 + low;
-      entries[low] = table[b];
-      changes = changes || entries[low] != (zeroBase ? 0 : b);
-    }
-    if (!changes) continue;
-    const int g = plan.groupCount++;
+GroupTables BuildGroups(const unsigned char* table, bool zeroBase) {
+  GroupTables groups;
+  for (int g = 0; g < 16; ++g) {
     for (int k = 0; k < 32; ++k) {
-      plan.nibble[g][k] = static_cast<unsigned char>(group);
-      plan.lookup[g][k] = entries[k % 16];
+      const int b = g * 16 + k % 16;
+      groups.group[g][k] = table[b];
+      if (table[b] != (zeroBase ? 0 : b)) {
+        groups.changing = static_cast<std::uint16_t>(groups.changing | (1u << g));
+      }
     }
   }
-  return plan;
+  return groups;
 }
 
 struct Plans {
-  NibblePlan kinds[kKindCount];
-  NibblePlan pairHigh;  // kind 4: first byte of a pair code, else 0
+  GroupTables kinds[kKindCount];
+  GroupTables pairHigh;  // kind 4: first byte of a pair code, else 0
 };
 
 const Plans& GetPlans() {
@@ -59,28 +52,54 @@ const Plans& GetPlans() {
     Plans built;
     const ByteTables& tables = Tables();
     for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
-      built.kinds[kind] = BuildPlan(tables.low[kind], false);
+      built.kinds[kind] = BuildGroups(tables.low[kind], false);
     }
-    built.pairHigh = BuildPlan(tables.pairHigh, true);
+    built.pairHigh = BuildGroups(tables.pairHigh, true);
     return built;
   }();
   return plans;
 }
 
-TAVRIK_AVX2 inline __m256i Lookup(const NibblePlan& plan, __m256i x, __m256i base) {
-  const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
-  const __m256i low = _mm256_and_si256(x, nibbleMask);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibbleMask);
-  __m256i result = base;
-#pragma GCC unroll 16
-  for (int g = 0; g < plan.groupCount; ++g) {
-    const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lookup[g]));
-    const __m256i nibble = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.nibble[g]));
-    result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(table, low),
-                                _mm256_cmpeq_epi8(high, nibble));
+// A 256-entry table walk as a tree: each group's entries by a shuffle on the
+// low nibble, then the high nibble's bits choose among the groups, bit 7
+// first. kChanging, known when compiling, says which groups can differ from
+// the base; the others cost nothing, and whole identical subtrees neither.
+template <std::uint16_t kChanging, int kBits, int kPrefix>
+TAVRIK_AVX2 inline __m256i TreeNode(const GroupTables& tables, __m256i low, const __m256i* splits,
+                                    __m256i base) {
+  // The groups below this node: kPrefix followed by any kBits bits.
+  constexpr std::uint32_t covered = ((std::uint32_t{1} << (1 << kBits)) - 1) << (kPrefix << kBits);
+  if constexpr ((kChanging & covered) == 0) {
+    return base;
+  } else if constexpr (kBits == 0) {
+    return _mm256_shuffle_epi8(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.group[kPrefix])), low);
+  } else {
+    const __m256i zero = TreeNode<kChanging, kBits - 1, kPrefix * 2>(tables, low, splits, base);
+    const __m256i one = TreeNode<kChanging, kBits - 1, kPrefix * 2 + 1>(tables, low, splits, base);
+    return _mm256_blendv_epi8(zero, one, splits[kBits - 1]);
   }
-  return result;
 }
+
+template <std::uint16_t kChanging, bool kZeroBase>
+struct TreeLookup {
+  const GroupTables& tables;
+
+  TAVRIK_AVX2 __m256i operator()(__m256i x) const {
+    const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+    // A blend takes the top bit of each byte: shifting each 16-bit lane
+    // left by 3, 2, 1 or 0 brings bit 4, 5, 6 or 7 of every byte there.
+    const __m256i splits[4] = {_mm256_slli_epi16(x, 3), _mm256_slli_epi16(x, 2),
+                               _mm256_slli_epi16(x, 1), x};
+    const __m256i base = kZeroBase ? _mm256_setzero_si256() : x;
+    return TreeNode<kChanging, 4, 0>(tables, low, splits, base);
+  }
+};
+
+// The groups each kind's table changes, as the tables say.
+constexpr std::uint16_t kChangingGroups[kKindCount] = {0xFFF0, 0xFFF0, 0x0FF0, 0x8FF0,
+                                                       0xFF00, 0xFF00, 0xFC00};
+constexpr std::uint16_t kPairHighGroups = 0x0300;
 
 // 32 one-bit flags as 32 bytes of 0x00 or 0xFF.
 TAVRIK_AVX2 inline __m256i ExpandMask(std::uint32_t mask) {
@@ -99,10 +118,9 @@ inline std::uint32_t Range(int from, int to) {  // bits from..to inclusive
   return static_cast<std::uint32_t>((std::uint64_t{2} << to) - (std::uint64_t{1} << from));
 }
 
-// Shuffle patterns that pack the bytes of an 8-byte piece whose bits are set
-// in a mask to its start, and the mask of a piece of kind 4 output: byte j
-// of the piece becomes its high byte (kept for a pair code) and its low byte.
+// Shuffle patterns by an 8-bit mask over an 8-byte piece.
 struct PackTables {
+  // The bytes whose bits are set, packed to the start.
   alignas(16) unsigned char pattern[256][16];
   // For h0 l0 h1 l1 ... h7 l7: every low byte, and the high byte before it
   // where the mask has a pair code.
@@ -158,7 +176,6 @@ TAVRIK_AVX2 inline std::uint32_t InsideMask(__m256i x, std::int64_t& depth) {
   const std::uint32_t open = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagOpen)));
   const std::uint32_t close = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagClose)));
   std::uint32_t brackets = open | close;
-  if (brackets == 0) return depth > 0 ? ~std::uint32_t{0} : 0;
   if (depth <= 1) {
     // The usual case, tags that neither nest nor meet a stray ">": the
     // brackets alternate, and the parity of those seen so far is the depth.
@@ -194,7 +211,8 @@ TAVRIK_AVX2 inline void Store(unsigned char* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-TAVRIK_AVX2 std::size_t MapBlocks(const NibblePlan& plan, const unsigned char* source,
+template <typename Lookup>
+TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* source,
                                   unsigned char* destination, std::size_t length, bool tagged,
                                   std::int64_t& depth) {
   std::size_t i = 0;
@@ -202,25 +220,19 @@ TAVRIK_AVX2 std::size_t MapBlocks(const NibblePlan& plan, const unsigned char* s
     for (; i + 64 <= length; i += 64) {
       const __m256i a = Load(source + i);
       const __m256i b = Load(source + i + 32);
-      Store(destination + i, Lookup(plan, a, a));
-      Store(destination + i + 32, Lookup(plan, b, b));
+      Store(destination + i, lookup(a));
+      Store(destination + i + 32, lookup(b));
     }
     for (; i + 32 <= length; i += 32) {
       const __m256i x = Load(source + i);
-      Store(destination + i, Lookup(plan, x, x));
+      Store(destination + i, lookup(x));
     }
     return i;
   }
   for (; i + 32 <= length; i += 32) {
     const __m256i x = Load(source + i);
     const std::uint32_t inside = InsideMask(x, depth);
-    if (inside == ~std::uint32_t{0}) {
-      Store(destination + i, x);
-      continue;
-    }
-    __m256i converted = Lookup(plan, x, x);
-    if (inside != 0) converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
-    Store(destination + i, converted);
+    Store(destination + i, _mm256_blendv_epi8(lookup(x), x, ExpandMask(inside)));
   }
   return i;
 }
@@ -231,7 +243,8 @@ TAVRIK_AVX2 std::size_t MapBlocks(const NibblePlan& plan, const unsigned char* s
 constexpr std::size_t kPairSlack = 128;
 constexpr std::size_t kDigraphSlack = 160;
 
-TAVRIK_AVX2 PieceResult PairBlocks(const NibblePlan& plan, const NibblePlan& pairHigh,
+template <typename Lookup, typename HighLookup>
+TAVRIK_AVX2 PieceResult PairBlocks(const Lookup& lookup, const HighLookup& highLookup,
                                    const unsigned char* source, unsigned char* destination,
                                    std::size_t length, bool tagged, std::int64_t& depth) {
   const __m256i zero = _mm256_setzero_si256();
@@ -239,15 +252,13 @@ TAVRIK_AVX2 PieceResult PairBlocks(const NibblePlan& plan, const NibblePlan& pai
   std::size_t out = 0;
   for (; i + kPairSlack <= length; i += 32) {
     const __m256i x = Load(source + i);
-    __m256i converted = Lookup(plan, x, x);
-    const __m256i high = Lookup(pairHigh, x, zero);
+    __m256i converted = lookup(x);
+    const __m256i high = highLookup(x);
     std::uint32_t pairs = ~Bits(_mm256_cmpeq_epi8(high, zero));
     if (tagged) {
       const std::uint32_t inside = InsideMask(x, depth);
-      if (inside != 0) {
-        converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
-        pairs &= ~inside;
-      }
+      converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+      pairs &= ~inside;
     }
     for (int k = 0; k < 4; ++k) {
       const unsigned piecePairs = (pairs >> (8 * k)) & 0xFF;
@@ -274,42 +285,40 @@ TAVRIK_AVX2 inline std::uint32_t FoldMask(__m256i x, __m256i next) {
   const __m256i lnj = _mm256_and_si256(_mm256_or_si256(Equals(first, 'l'), Equals(first, 'n')),
                                        Equals(second, 'j'));
   const __m256i dzh = _mm256_and_si256(
-      Equals(first, 'd'),
-      Equals(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xEF))),
-             static_cast<char>(0x8E)));
+      Equals(first, 'd'), Equals(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xEF))),
+                                 static_cast<char>(0x8E)));
   return Bits(_mm256_or_si256(lnj, dzh));
 }
 
 // The letter each first letter folds into: L l N n D d give Љ љ Њ њ Џ џ;
 // the small letter is the capital plus 0x10, as "l" is "L" plus 0x20.
 TAVRIK_AVX2 inline __m256i FoldedLetters(__m256i x) {
-  const __m256i byLowNibble = _mm256_setr_epi8(
-      0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x8A), 0,
-      static_cast<char>(0x8C), 0,  //
-      0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0, static_cast<char>(0x8A), 0,
-      static_cast<char>(0x8C), 0);
+  const __m256i byLowNibble =
+      _mm256_setr_epi8(0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0,
+                       static_cast<char>(0x8A), 0, static_cast<char>(0x8C), 0,  //
+                       0, 0, 0, 0, static_cast<char>(0x8F), 0, 0, 0, 0, 0, 0, 0,
+                       static_cast<char>(0x8A), 0, static_cast<char>(0x8C), 0);
   const __m256i capital =
       _mm256_shuffle_epi8(byLowNibble, _mm256_and_si256(x, _mm256_set1_epi8(0x0F)));
   const __m256i small = _mm256_srli_epi16(_mm256_and_si256(x, _mm256_set1_epi8(0x20)), 1);
   return _mm256_or_si256(capital, small);
 }
 
-TAVRIK_AVX2 PieceResult DigraphBlocks(const NibblePlan& plan, const unsigned char* source,
-                                      unsigned char* destination, std::size_t length,
-                                      bool tagged, std::int64_t& depth) {
+template <typename Lookup>
+TAVRIK_AVX2 PieceResult DigraphBlocks(const Lookup& lookup, const unsigned char* source,
+                                      unsigned char* destination, std::size_t length, bool tagged,
+                                      std::int64_t& depth) {
   std::size_t i = 0;
   std::size_t out = 0;
   std::uint32_t carried = 0;  // the block's first byte was the second letter of a fold
   for (; i + kDigraphSlack <= length; i += 32) {
     const __m256i x = Load(source + i);
-    __m256i converted = Lookup(plan, x, x);
+    __m256i converted = lookup(x);
     std::uint32_t folds = FoldMask(x, Load(source + i + 1));
     if (tagged) {
       const std::uint32_t inside = InsideMask(x, depth);
-      if (inside != 0) {
-        converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
-        folds &= ~inside;
-      }
+      converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+      folds &= ~inside;
     }
     const std::uint32_t dropped = (folds << 1) | carried;
     carried = folds >> 31;
@@ -326,40 +335,79 @@ TAVRIK_AVX2 PieceResult DigraphBlocks(const NibblePlan& plan, const unsigned cha
 }  // namespace
 
 bool Avx2Supported() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return supported;
 }
 
-std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length,
-                               std::int64_t depth) {
+TAVRIK_AVX2 std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length,
+                                           std::int64_t depth) {
   std::size_t i = 0;
   for (; i + 32 <= length; i += 32) InsideMask(Load(text + i), depth);
   return PortableTagDepthAfter(text + i, length - i, depth);
 }
 
-PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination,
-                      std::size_t length, bool tagged, ConversionKind kind,
-                      std::int64_t& depth, bool last) {
+TAVRIK_AVX2 std::int64_t Avx2BracketBalance(const unsigned char* text, std::size_t length) {
+  std::int64_t balance = 0;
+  std::size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    const __m256i x = Load(text + i);
+    balance += __builtin_popcount(Bits(Equals(x, kTagOpen))) -
+               __builtin_popcount(Bits(Equals(x, kTagClose)));
+  }
+  return balance + PortableBracketBalance(text + i, length - i);
+}
+
+PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, std::size_t length,
+                      bool tagged, ConversionKind kind, std::int64_t& depth, bool last) {
+  if (length == 0) return {0, 0};
   if (kind < 0 || kind >= kKindCount) {
     std::memcpy(destination, source, length);
     return {length, length};
   }
   const Plans& plans = GetPlans();
+  const GroupTables& tables = plans.kinds[kind];
+  // Each kind has its own tree; a table changed beyond what its tree
+  // covers would be converted right, if slowly, by the portable path.
+  if ((tables.changing & ~kChangingGroups[kind]) != 0 ||
+      (plans.pairHigh.changing & ~kPairHighGroups) != 0) {
+    return PortablePiece(source, destination, length, tagged, kind, depth, last);
+  }
   PieceResult head{0, 0};
-  switch (MethodOf(kind)) {
-    case Method::bytes: {
-      const std::size_t done =
-          MapBlocks(plans.kinds[kind], source, destination, length, tagged, depth);
+  std::size_t done = 0;
+  switch (kind) {
+    case 0:
+    case 1:
+      head = DigraphBlocks(TreeLookup<kChangingGroups[0], false>{tables}, source, destination,
+                           length, tagged, depth);
+      break;
+    case 2:
+      done = MapBlocks(TreeLookup<kChangingGroups[2], false>{tables}, source, destination, length,
+                       tagged, depth);
       head = {done, done};
       break;
-    }
-    case Method::pairs:
-      head = PairBlocks(plans.kinds[kind], plans.pairHigh, source, destination, length, tagged,
-                        depth);
+    case 3:
+      done = MapBlocks(TreeLookup<kChangingGroups[3], false>{tables}, source, destination, length,
+                       tagged, depth);
+      head = {done, done};
       break;
-    case Method::digraphs:
-      head = DigraphBlocks(plans.kinds[kind], source, destination, length, tagged, depth);
+    case 4:
+      head = PairBlocks(TreeLookup<kChangingGroups[4], false>{tables},
+                        TreeLookup<kPairHighGroups, true>{plans.pairHigh}, source, destination,
+                        length, tagged, depth);
+      break;
+    case 5:
+      done = MapBlocks(TreeLookup<kChangingGroups[5], false>{tables}, source, destination, length,
+                       tagged, depth);
+      head = {done, done};
+      break;
+    case 6:
+      done = MapBlocks(TreeLookup<kChangingGroups[6], false>{tables}, source, destination, length,
+                       tagged, depth);
+      head = {done, done};
       break;
   }
   const PieceResult tail = PortablePiece(source + head.consumed, destination + head.written,

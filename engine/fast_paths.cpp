@@ -24,9 +24,9 @@ ConvertPath BestPath() {
   return best;
 }
 
-PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
-                         unsigned char* destination, std::size_t length, bool tagged,
-                         ConversionKind kind, std::int64_t& depth, bool last) {
+PieceResult ConvertPiece(ConvertPath path, const unsigned char* source, unsigned char* destination,
+                         std::size_t length, bool tagged, ConversionKind kind, std::int64_t& depth,
+                         bool last) {
   if (path == ConvertPath::avx2 && detail::Avx2Supported()) {
     return detail::Avx2Piece(source, destination, length, tagged, kind, depth, last);
   }
@@ -39,6 +39,15 @@ std::int64_t TagDepthAfter(ConvertPath path, const unsigned char* text, std::siz
     return detail::Avx2TagDepthAfter(text, length, depth);
   }
   return detail::PortableTagDepthAfter(text, length, depth);
+}
+
+TagDepthChange TagDepthChangeOf(ConvertPath path, const unsigned char* text, std::size_t length) {
+  const bool avx2 = path == ConvertPath::avx2 && detail::Avx2Supported();
+  TagDepthChange change;
+  change.fromZero = TagDepthAfter(path, text, length, 0);
+  change.net = avx2 ? detail::Avx2BracketBalance(text, length)
+                    : detail::PortableBracketBalance(text, length);
+  return change;
 }
 
 }  // namespace tavrik

@@ -32,13 +32,25 @@ struct PieceResult {
 // caller decides it once that byte is known. destination needs room for
 // 2 * length bytes; nothing beyond the written count is touched. A kind
 // outside 0..6 copies the bytes unchanged.
-PieceResult ConvertPiece(ConvertPath path, const unsigned char* source,
-                         unsigned char* destination, std::size_t length, bool tagged,
-                         ConversionKind kind, std::int64_t& depth, bool last);
+PieceResult ConvertPiece(ConvertPath path, const unsigned char* source, unsigned char* destination,
+                         std::size_t length, bool tagged, ConversionKind kind, std::int64_t& depth,
+                         bool last);
 
 // The tag depth after text that starts at depth: each "<" raises it, each
 // ">" lowers it while it is above 0.
 std::int64_t TagDepthAfter(ConvertPath path, const unsigned char* text, std::size_t length,
                            std::int64_t depth);
+
+// What a text does to any tag depth d: it leaves max(d + net, fromZero).
+// Found without knowing d, so pieces can be looked at side by side.
+struct TagDepthChange {
+  std::int64_t net = 0;       // "<" less ">"
+  std::int64_t fromZero = 0;  // the depth it leaves when it starts at 0
+  std::int64_t Apply(std::int64_t depth) const {
+    return depth + net > fromZero ? depth + net : fromZero;
+  }
+};
+
+TagDepthChange TagDepthChangeOf(ConvertPath path, const unsigned char* text, std::size_t length);
 
 }  // namespace tavrik

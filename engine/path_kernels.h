@@ -19,20 +19,24 @@ struct ByteTables {
 const ByteTables& Tables();
 
 PieceResult PortablePiece(const unsigned char* source, unsigned char* destination,
-                          std::size_t length, bool tagged, ConversionKind kind,
-                          std::int64_t& depth, bool last);
+                          std::size_t length, bool tagged, ConversionKind kind, std::int64_t& depth,
+                          bool last);
 
 std::int64_t PortableTagDepthAfter(const unsigned char* text, std::size_t length,
                                    std::int64_t depth);
 
+// The number of "<" less the number of ">".
+std::int64_t PortableBracketBalance(const unsigned char* text, std::size_t length);
+
 bool Avx2Supported();
+
+std::int64_t Avx2BracketBalance(const unsigned char* text, std::size_t length);
 
 std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length, std::int64_t depth);
 
 // Only to be called where Avx2Supported() holds.
-PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination,
-                      std::size_t length, bool tagged, ConversionKind kind,
-                      std::int64_t& depth, bool last);
+PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, std::size_t length,
+                      bool tagged, ConversionKind kind, std::int64_t& depth, bool last);
 
 enum class Method { bytes, pairs, digraphs };
 

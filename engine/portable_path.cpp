@@ -33,7 +33,9 @@ std::size_t FindBracket(const unsigned char* source, std::size_t i, std::size_t 
 // Index of the first "<" at or after i, or length.
 std::size_t FindOpen(const unsigned char* source, std::size_t i, std::size_t length) {
   const void* open = std::memchr(source + i, kTagOpen, length - i);
-  return open == nullptr ? length : static_cast<std::size_t>(static_cast<const unsigned char*>(open) - source);
+  return open == nullptr
+             ? length
+             : static_cast<std::size_t>(static_cast<const unsigned char*>(open) - source);
 }
 
 void MapRun(const unsigned char* table, const unsigned char* source, unsigned char* destination,
@@ -56,8 +58,8 @@ std::size_t PairRun(const unsigned char* table, const unsigned char* high,
 // final first letter when more text follows the run (held) or when the
 // next piece decides it (!last).
 PieceResult DigraphRun(const ByteTables& tables, const unsigned char* table,
-                       const unsigned char* source, unsigned char* destination,
-                       std::size_t length, bool holdLast) {
+                       const unsigned char* source, unsigned char* destination, std::size_t length,
+                       bool holdLast) {
   std::size_t out = 0;
   std::size_t i = 0;
   while (i < length) {
@@ -134,9 +136,17 @@ std::int64_t PortableTagDepthAfter(const unsigned char* text, std::size_t length
   return depth;
 }
 
+std::int64_t PortableBracketBalance(const unsigned char* text, std::size_t length) {
+  std::int64_t balance = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    balance += (text[i] == kTagOpen) - (text[i] == kTagClose);
+  }
+  return balance;
+}
+
 PieceResult PortablePiece(const unsigned char* source, unsigned char* destination,
-                          std::size_t length, bool tagged, ConversionKind kind,
-                          std::int64_t& depth, bool last) {
+                          std::size_t length, bool tagged, ConversionKind kind, std::int64_t& depth,
+                          bool last) {
   if (length == 0) return {0, 0};
   if (kind < 0 || kind >= kKindCount) {
     std::memcpy(destination, source, length);
@@ -167,8 +177,8 @@ PieceResult PortablePiece(const unsigned char* source, unsigned char* destinatio
       // A run that ends at "<" never pairs its last byte with it.
       return Tagged(source, destination, length, depth,
                     [&](std::size_t from, std::size_t to, std::size_t out) {
-                      return DigraphRun(tables, table, source + from, destination + out,
-                                        to - from, to == length && !last);
+                      return DigraphRun(tables, table, source + from, destination + out, to - from,
+                                        to == length && !last);
                     });
   }
   return {0, 0};

@@ -13,29 +13,44 @@ unsigned char Alone(ConversionKind kind, int letter) {
 
 // Whether a held letter takes the chunk's first byte as its second letter.
 inline bool FoldsWithHeld(const CarriedState& before, const unsigned char* chunk) {
-  return before.pending >= 0 && FoldDigraph(static_cast<unsigned char>(before.pending), chunk[0]) >= 0;
+  return before.pending >= 0 &&
+         FoldDigraph(static_cast<unsigned char>(before.pending), chunk[0]) >= 0;
 }
 
-}  // namespace
-
-CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk,
-                        std::size_t length, bool tagged, ConversionKind kind, ConvertPath path) {
-  if (length == 0) return before;
+// The state after a chunk that leaves the given depth. A held letter and
+// its second letter are no brackets, so they do not change the depth; only
+// a final first letter at depth 0 waits for the next chunk.
+CarriedState StateWithDepth(const CarriedState& before, std::int64_t depthAfter,
+                            const unsigned char* chunk, std::size_t length, ConversionKind kind) {
   CarriedState after;
-  // A held letter and its second letter are no brackets: the depth runs on.
-  after.depth = tagged ? TagDepthAfter(path, chunk, length, before.depth) : 0;
+  after.depth = depthAfter;
   const std::size_t from = FoldsWithHeld(before, chunk) ? 1 : 0;
-  // Only a final first letter at depth 0 waits for the next chunk.
   if (FoldsDigraphs(kind) && from < length && CanStartDigraph(chunk[length - 1]) &&
-      after.depth == 0) {
+      depthAfter == 0) {
     after.pending = chunk[length - 1];
   }
   return after;
 }
 
-std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk,
-                         std::size_t length, unsigned char* destination, bool tagged,
-                         ConversionKind kind, ConvertPath path) {
+}  // namespace
+
+CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk, std::size_t length,
+                        bool tagged, ConversionKind kind, ConvertPath path) {
+  if (length == 0) return before;
+  const std::int64_t depth = tagged ? TagDepthAfter(path, chunk, length, before.depth) : 0;
+  return StateWithDepth(before, depth, chunk, length, kind);
+}
+
+CarriedState StateAfter(const CarriedState& before, const TagDepthChange& change,
+                        const unsigned char* chunk, std::size_t length, bool tagged,
+                        ConversionKind kind) {
+  if (length == 0) return before;
+  return StateWithDepth(before, tagged ? change.Apply(before.depth) : 0, chunk, length, kind);
+}
+
+std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk, std::size_t length,
+                         unsigned char* destination, bool tagged, ConversionKind kind,
+                         ConvertPath path) {
   if (length == 0) return 0;
   std::size_t written = 0;
   std::size_t from = 0;
@@ -82,8 +97,8 @@ std::size_t CStreamConverter::Convert(const unsigned char* chunk, std::size_t le
     }
     m_state.pending = -1;
   }
-  const PieceResult piece = ConvertPiece(m_path, chunk + from, destination + written,
-                                         length - from, m_tagged, m_kind, m_state.depth, false);
+  const PieceResult piece = ConvertPiece(m_path, chunk + from, destination + written, length - from,
+                                         m_tagged, m_kind, m_state.depth, false);
   written += piece.written;
   if (from + piece.consumed < length) m_state.pending = chunk[length - 1];
   return written;

@@ -22,19 +22,22 @@ constexpr std::size_t StreamOutputRoom(std::size_t length) { return 2 * length +
 
 // The state after a chunk, found without converting it: a scan for the
 // brackets. With it, chunks can be converted on several threads at once.
-CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk,
-                        std::size_t length, bool tagged, ConversionKind kind,
-                        ConvertPath path = BestPath());
+CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk, std::size_t length,
+                        bool tagged, ConversionKind kind, ConvertPath path = BestPath());
+
+// The same from the chunk's TagDepthChangeOf, when that is known already.
+CarriedState StateAfter(const CarriedState& before, const TagDepthChange& change,
+                        const unsigned char* chunk, std::size_t length, bool tagged,
+                        ConversionKind kind);
 
 // Converts a chunk that starts in state before; returns the bytes written.
 // The state after it is StateAfter(before, chunk, ...).
-std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk,
-                         std::size_t length, unsigned char* destination, bool tagged,
-                         ConversionKind kind, ConvertPath path = BestPath());
+std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk, std::size_t length,
+                         unsigned char* destination, bool tagged, ConversionKind kind,
+                         ConvertPath path = BestPath());
 
 // Ends a text in state before: writes a held first letter (at most 1 byte).
-std::size_t FinishText(const CarriedState& before, unsigned char* destination,
-                       ConversionKind kind);
+std::size_t FinishText(const CarriedState& before, unsigned char* destination, ConversionKind kind);
 
 class CStreamConverter {
  public:

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,11 @@ std::string Convert(const std::string& text, bool tagged, ConversionKind kind) {
 
 // A text that every kind changes, with a tag, digraphs and pair codes.
 const std::string kSample =
-    "Konj i ljubav <b class=\"Lj\">D\x9E" "ep</b> \x8A\x9A\x9F \xE0\xF0 [\\]^ @ \xC0\xC1 > 1<2";
+    "Konj i ljubav <b class=\"Lj\">D\x9E"
+    "ep</b> \x8A\x9A\x9F \xE0\xF0 [\\]^ @ \xC0\xC1 > 1<2";
 
-const char* const kIds[] = {"lat1250-cyr1251",  "latyu-cyr1251",   "latyu-lat1250",
-                            "cyryu-cyr1251",    "cyr1251-lat1250", "cyr1251-iso88595",
+const char* const kIds[] = {"lat1250-cyr1251", "latyu-cyr1251",   "latyu-lat1250",
+                            "cyryu-cyr1251",   "cyr1251-lat1250", "cyr1251-iso88595",
                             "iso88595-cyr1251"};
 
 TEST(Tavrikuj, EveryKindByNumberAndByIdBothModes) {
@@ -147,8 +150,8 @@ TEST(Tavrikuj, FilesAreConvertedOneByOneAsTextsOfTheirOwn) {
 TEST(Tavrikuj, DashIsStandardInputAmongFiles) {
   CTemporaryFolder folder;
   WriteFile(folder.File("a"), "Nj");
-  const RunResult result = RunTavrikuj({"-k", "0", folder.File("a"), "-", folder.File("a")},
-                                       RunSetup().Input("lj"));
+  const RunResult result =
+      RunTavrikuj({"-k", "0", folder.File("a"), "-", folder.File("a")}, RunSetup().Input("lj"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "\x8C\x9A\x8C");  // Њ љ Њ
 }
@@ -219,10 +222,14 @@ TEST(Tavrikuj, AFailedRunLeavesTheOutputFileAsItWas) {
     std::string messageStart;
   };
   const Case cases[] = {
-      {"missing input", {"-k", "0", folder.File("big"), folder.File("nothing"), "-o", out}, {},
+      {"missing input",
+       {"-k", "0", folder.File("big"), folder.File("nothing"), "-o", out},
+       {},
        "tavrikuj: " + folder.File("nothing") + ": No such file or directory\n"},
-      {"write fails (file size limit)", {"-k", "0", folder.File("big"), "-o", out},
-       RunSetup().FileSizeLimit(4096), "tavrikuj: " + out + ": File too large\n"},
+      {"write fails (file size limit)",
+       {"-k", "0", folder.File("big"), "-o", out},
+       RunSetup().FileSizeLimit(4096),
+       "tavrikuj: " + out + ": File too large\n"},
   };
   for (const Case& c : cases) {
     WriteFile(out, old);
@@ -235,6 +242,21 @@ TEST(Tavrikuj, AFailedRunLeavesTheOutputFileAsItWas) {
   }
 }
 
+// The rename must not get round a read-only output file.
+TEST(Tavrikuj, AReadOnlyOutputFileIsRefused) {
+  CTemporaryFolder folder;
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  const std::string out = folder.File("out");
+  WriteFile(out, "old");
+  ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+  const RunResult result =
+      RunTavrikuj({"-k", "0", "-o", out}, RunSetup().Input("a").Unprivileged());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tavrikuj: " + out + ": Permission denied\n");
+  EXPECT_EQ(ReadFile(out), "old");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out"}));
+}
+
 TEST(Tavrikuj, AnOutputThatCannotBeCreatedIsAFileError) {
   CTemporaryFolder folder;
   WriteFile(folder.File("plain"), "x");
@@ -242,7 +264,8 @@ TEST(Tavrikuj, AnOutputThatCannotBeCreatedIsAFileError) {
   const RunResult result = RunTavrikuj({"-k", "0", "-o", inside}, RunSetup().Input("a"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "tavrikuj: " + inside + ": Not a directory\n");
-  const RunResult folderAsOutput = RunTavrikuj({"-k", "0", "-o", folder.Path()}, RunSetup().Input("a"));
+  const RunResult folderAsOutput =
+      RunTavrikuj({"-k", "0", "-o", folder.Path()}, RunSetup().Input("a"));
   EXPECT_EQ(folderAsOutput.exitCode, 1);
   EXPECT_EQ(folderAsOutput.err, "tavrikuj: " + folder.Path() + ": Is a directory\n");
 }
@@ -278,6 +301,7 @@ TEST(Tavrikuj, NoProgressLineWhenStandardErrorIsNoTerminal) {
 }
 
 TEST(Tavrikuj, ProgressLineOnATerminalForALargeInput) {
+  if (!PseudoTerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal here";
   CTemporaryFolder folder;
   const std::string big = folder.File("big");
   WriteFile(big, "");
@@ -294,6 +318,80 @@ TEST(Tavrikuj, ProgressLineOnATerminalForALargeInput) {
                         RunSetup().Terminal())
                 .err,
             "");
+}
+
+// Inputs of several chunks, from a file and through a pipe in uneven
+// pieces: tags and digraphs cross chunk edges and still come out as one
+// ConvertText over the whole.
+TEST(Tavrikuj, LargeInputsMatchConvertTextAcrossChunks) {
+  std::mt19937 rng(11);
+  static const char kPieces[] = "LlNnDdjJ\x9E\x8E<>< >a \x8A\x9F\xE0";
+  std::string text(5u << 19, ' ');
+  for (char& c : text) {
+    const unsigned pick = rng() % 64;
+    c = pick < 8 ? static_cast<char>(rng()) : kPieces[pick % (sizeof kPieces - 1)];
+  }
+  CTemporaryFolder folder;
+  WriteFile(folder.File("big"), text);
+  for (ConversionKind kind : {0, 1, 4, 5}) {
+    for (bool tagged : {false, true}) {
+      const std::string expected = Convert(text, tagged, kind);
+      std::vector<std::string> arguments = {"-k", std::to_string(kind)};
+      if (tagged) arguments.push_back("-t");
+      std::vector<std::string> fromFile = arguments;
+      fromFile.push_back(folder.File("big"));
+      const RunResult result = RunTavrikuj(fromFile);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_TRUE(result.out == expected) << "file, kind " << kind << " tagged " << tagged;
+
+      std::size_t at = 0;
+      std::string received;
+      const RunResult piped = RunTavrikujStreaming(
+          arguments,
+          [&](std::string& piece) {
+            if (at == text.size()) return false;
+            const std::size_t size = std::min<std::size_t>(1 + rng() % 100000, text.size() - at);
+            piece = text.substr(at, size);
+            at += size;
+            return true;
+          },
+          [&](const char* bytes, std::size_t count) { received.append(bytes, count); });
+      EXPECT_EQ(piped.exitCode, 0);
+      EXPECT_TRUE(received == expected) << "pipe, kind " << kind << " tagged " << tagged;
+    }
+  }
+}
+
+// Many files in one run, empty ones and ones of a chunk and a byte among
+// them, each still a text of its own.
+TEST(Tavrikuj, ManyFilesOfEverySizeInOneRun) {
+  std::mt19937 rng(12);
+  CTemporaryFolder folder;
+  const std::size_t chunk = 1u << 20;
+  const std::size_t sizes[] = {0,         1, 2,     31,           0, chunk, chunk + 1,
+                               chunk - 1, 3, 70000, 2 * chunk + 5};
+  std::vector<std::string> files;
+  std::vector<std::string> texts;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t size : sizes) {
+      std::string text(size, ' ');
+      static const char kLetters[] = "L<j>nJ d\x9E a";
+      for (char& c : text) c = kLetters[rng() % (sizeof kLetters - 1)];
+      files.push_back(folder.File("f" + std::to_string(files.size())));
+      WriteFile(files.back(), text);
+      texts.push_back(text);
+    }
+  }
+  for (bool tagged : {false, true}) {
+    std::string expected;
+    for (const std::string& text : texts) expected += Convert(text, tagged, 0);
+    std::vector<std::string> arguments = {"-k", "0"};
+    if (tagged) arguments.push_back("-t");
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const RunResult result = RunTavrikuj(arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out == expected) << "tagged " << tagged;
+  }
 }
 
 // Hundreds of megabytes through pipes: the output is right and the memory
@@ -323,6 +421,7 @@ TEST(Tavrikuj, MemoryStaysBoundedOnALargeStream) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(same);
   EXPECT_EQ(received, kBlocks * expected.size());
+  EXPECT_GT(result.maxResidentKb, 0);
   EXPECT_LT(result.maxResidentKb, 64 * 1024) << "peak resident set in KiB";
 }
 

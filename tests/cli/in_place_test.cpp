@@ -42,8 +42,8 @@ TEST(TavrikujInPlace, BackupKeepsThePreviousVersion) {
   CTemporaryFolder folder;
   WriteFile(folder.File("a"), kText);
   WriteFile(folder.File("a.bak"), "older backup");
-  const RunResult result = RunTavrikuj({"-k", "lat1250-cyr1251", "--in-place", "--backup",
-                                        folder.File("a")});
+  const RunResult result =
+      RunTavrikuj({"-k", "lat1250-cyr1251", "--in-place", "--backup", folder.File("a")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadFile(folder.File("a")), Convert(kText, false, 0));
   EXPECT_EQ(ReadFile(folder.File("a.bak")), kText);
@@ -81,6 +81,7 @@ TEST(TavrikujInPlace, NoFileCountOnAFileOrWhenNotATerminal) {
   WriteFile(folder.File("a"), "a");
   WriteFile(folder.File("b"), "b");
   EXPECT_EQ(RunTavrikuj({"-k", "0", "-i", folder.File("a"), folder.File("b")}).err, "");
+  if (!PseudoTerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal here";
   const RunResult shown =
       RunTavrikuj({"-k", "0", "-i", folder.File("a"), folder.File("b")}, RunSetup().Terminal());
   EXPECT_NE(shown.err.find("2/2 files"), std::string::npos) << shown.err;

@@ -25,8 +25,21 @@ std::string DrainFile(int fd) {
   ::lseek(fd, 0, SEEK_SET);
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
+}
+
+// The peak resident set of a running process, from its own memory map: a
+// child's rusage would also count what it shared with this process before
+// exec.
+long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 int AnonymousFile() {
@@ -41,7 +54,8 @@ int AnonymousFile() {
 
 RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup) {
   const int in = AnonymousFile();
-  if (::write(in, setup.input.data(), setup.input.size()) != static_cast<ssize_t>(setup.input.size())) {
+  if (::write(in, setup.input.data(), setup.input.size()) !=
+      static_cast<ssize_t>(setup.input.size())) {
     throw std::runtime_error("write input");
   }
   ::lseek(in, 0, SEEK_SET);
@@ -68,6 +82,10 @@ RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup&
       ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
       const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // Permission bits stop nothing for root; nobody they do stop.
+    if (setup.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(126);
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -126,12 +144,16 @@ RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
   std::size_t sent = 0;
   bool inputOpen = true;
   char buffer[1 << 16];
-  for (;;) {
+  long peak = 0;
+  bool started = false;  // output came, so the child runs the program, not a copy of this one
+  for (unsigned round = 0;; ++round) {
+    if (started && round % 64 == 0) peak = std::max(peak, PeakResidentKb(pid));
     pollfd fds[2] = {{out[0], POLLIN, 0}, {inputOpen ? in[1] : -1, POLLOUT, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[0].revents & (POLLIN | POLLHUP)) {
       const ssize_t n = ::read(out[0], buffer, sizeof buffer);
       if (n <= 0) break;
+      started = true;
       onOutput(buffer, static_cast<std::size_t>(n));
     }
     if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR))) {
@@ -145,7 +167,8 @@ RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
         }
       }
       const ssize_t n = ::write(in[1], pending.data() + sent, pending.size() - sent);
-      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n > 0)
+        sent += static_cast<std::size_t>(n);
       else if (errno != EAGAIN) {
         ::close(in[1]);
         inputOpen = false;
@@ -157,12 +180,22 @@ RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
   RunResult result;
   int status = 0;
   rusage usage{};
+  if (started) peak = std::max(peak, PeakResidentKb(pid));
   ::wait4(pid, &status, 0, &usage);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.maxResidentKb = usage.ru_maxrss;
+  result.maxResidentKb = peak;
   result.err = DrainFile(err);
   ::close(err);
   return result;
+}
+
+bool PseudoTerminalAvailable() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  ::close(master);
+  ::close(slave);
+  return true;
 }
 
 CTemporaryFolder::CTemporaryFolder() {

@@ -13,22 +13,39 @@
 namespace tavrik::test {
 
 struct RunSetup {
-  std::string input;                       // standard input
-  std::optional<std::string> stdoutPath;   // e.g. "/dev/full"; captured otherwise
-  std::optional<rlim_t> fileSizeLimit;     // RLIMIT_FSIZE in the child
-  bool stderrOnTerminal = false;           // a pseudo-terminal as standard error
+  std::string input;                      // standard input
+  std::optional<std::string> stdoutPath;  // e.g. "/dev/full"; captured otherwise
+  std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE in the child
+  bool stderrOnTerminal = false;          // a pseudo-terminal as standard error
+  bool unprivileged = false;              // when root, run the child as nobody
 
-  RunSetup& Input(std::string text) { input = std::move(text); return *this; }
-  RunSetup& Stdout(std::string path) { stdoutPath = std::move(path); return *this; }
-  RunSetup& FileSizeLimit(rlim_t bytes) { fileSizeLimit = bytes; return *this; }
-  RunSetup& Terminal() { stderrOnTerminal = true; return *this; }
+  RunSetup& Input(std::string text) {
+    input = std::move(text);
+    return *this;
+  }
+  RunSetup& Stdout(std::string path) {
+    stdoutPath = std::move(path);
+    return *this;
+  }
+  RunSetup& FileSizeLimit(rlim_t bytes) {
+    fileSizeLimit = bytes;
+    return *this;
+  }
+  RunSetup& Terminal() {
+    stderrOnTerminal = true;
+    return *this;
+  }
+  RunSetup& Unprivileged() {
+    unprivileged = true;
+    return *this;
+  }
 };
 
 struct RunResult {
   int exitCode = -1;  // 128 + signal when killed
   std::string out;
   std::string err;
-  long maxResidentKb = 0;
+  long maxResidentKb = 0;  // RunTavrikujStreaming only: the program's own peak
 };
 
 RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup = {});
@@ -39,6 +56,9 @@ RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup&
 RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
                                const std::function<bool(std::string&)>& nextInput,
                                const std::function<void(const char*, std::size_t)>& onOutput);
+
+// Whether this machine can open a pseudo-terminal (some containers cannot).
+bool PseudoTerminalAvailable();
 
 // A fresh folder, removed with its content when the object goes.
 class CTemporaryFolder {

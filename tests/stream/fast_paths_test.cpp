@@ -1,12 +1,13 @@
 // Every conversion path the processor offers against the plain reference,
 // on the same buffers: all kinds (and two outside 0..6), both modes.
+#include "engine/fast_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "engine/fast_paths.h"
 #include "engine/reference.h"
 #include "tests/stream/sample_text.h"
 
@@ -17,8 +18,8 @@ constexpr unsigned char kCanary = 0xA5;
 
 Buffer Reference(const Buffer& source, bool tagged, ConversionKind kind) {
   Buffer out(2 * source.size() + 1);
-  const std::int32_t n = ReferenceConvertText(source.data(), out.data(),
-                                              static_cast<std::int32_t>(source.size()), tagged, kind);
+  const std::int32_t n = ReferenceConvertText(
+      source.data(), out.data(), static_cast<std::int32_t>(source.size()), tagged, kind);
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -80,9 +81,16 @@ TEST(FastPaths, LargeBuffers) {
 // each block edge.
 TEST(FastPaths, PatternsAtEveryOffset) {
   const Buffer patterns[] = {
-      {0x4C, 0x6A}, {0x6E, 0x4A}, {0x64, 0x9E}, {0x44, 0x8E},  // Lj nJ dž DŽ
-      {0x8A}, {0x9F},                                            // Љ џ
-      {0x3C}, {0x3E}, {0x3C, 0x4C, 0x6A, 0x3E}, {0x3C, 0x3C, 0x3E},
+      {0x4C, 0x6A},
+      {0x6E, 0x4A},
+      {0x64, 0x9E},
+      {0x44, 0x8E},  // Lj nJ dž DŽ
+      {0x8A},
+      {0x9F},  // Љ џ
+      {0x3C},
+      {0x3E},
+      {0x3C, 0x4C, 0x6A, 0x3E},
+      {0x3C, 0x3C, 0x3E},
   };
   for (const Buffer& pattern : patterns) {
     for (std::size_t offset = 0; offset < 260; ++offset) {

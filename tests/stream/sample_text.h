@@ -11,9 +11,9 @@ namespace tavrik::test {
 using Buffer = std::vector<unsigned char>;
 
 enum class Mix {
-  anyByte,    // uniform bytes
-  hotBytes,   // mostly letters that fold or expand, and brackets
-  markup,     // text with tags, some nested, some unclosed or stray ">"
+  anyByte,   // uniform bytes
+  hotBytes,  // mostly letters that fold or expand, and brackets
+  markup,    // text with tags, some nested, some unclosed or stray ">"
 };
 
 inline Buffer SampleBuffer(std::mt19937& rng, std::size_t size, Mix mix) {

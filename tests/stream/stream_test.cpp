@@ -1,11 +1,12 @@
 // The streaming converter against one ConvertText over the whole text, for
 // many ways of cutting the text into chunks.
+#include "engine/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "engine/stream.h"
 #include "tests/stream/sample_text.h"
 
 namespace tavrik::test {
@@ -15,8 +16,8 @@ constexpr unsigned char kCanary = 0xA5;
 
 Buffer Whole(const Buffer& text, bool tagged, ConversionKind kind) {
   Buffer out(2 * text.size() + 1);
-  const std::int32_t n = ConvertText(text.data(), out.data(),
-                                     static_cast<std::int32_t>(text.size()), tagged, kind);
+  const std::int32_t n =
+      ConvertText(text.data(), out.data(), static_cast<std::int32_t>(text.size()), tagged, kind);
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -96,8 +97,7 @@ TEST(StreamConverter, LargeChunks) {
 // Two chunks cut at every position of a text with digraphs at its edges,
 // inside and outside tags, nested and unclosed tags and a stray ">".
 TEST(StreamConverter, EveryCutOfATrickyText) {
-  const std::string tricky =
-      "Lj<b>Nj</b> dž<a href=\"Lj\">Dž</a> > nj<<i>lJ>Lj</i>LjubavNJ<br Dž";
+  const std::string tricky = "Lj<b>Nj</b> dž<a href=\"Lj\">Dž</a> > nj<<i>lJ>Lj</i>LjubavNJ<br Dž";
   Buffer text(tricky.begin(), tricky.end());
   // A lone second letter, then Dž dŽ in CP1250 and a final first letter.
   for (unsigned char b : {0x9E, 0x44, 0x9E, 0x64, 0x8E, 0x4C}) text.push_back(b);
@@ -108,8 +108,8 @@ TEST(StreamConverter, EveryCutOfATrickyText) {
 
 // The tag depth and a held letter belong to one text: Finish starts afresh.
 TEST(StreamConverter, FinishEndsTheText) {
-  const Buffer first = {0x3C, 0x61, 0x4C};   // "<aL": the tag stays open
-  const Buffer second = {0x6A, 0x61};        // "ja"
+  const Buffer first = {0x3C, 0x61, 0x4C};  // "<aL": the tag stays open
+  const Buffer second = {0x6A, 0x61};       // "ja"
   for (bool tagged : {false, true}) {
     CStreamConverter converter(0, tagged);
     Buffer out(16);
@@ -134,6 +134,67 @@ TEST(StreamConverter, HeldLetterFoldsWithTheNextChunk) {
   ASSERT_EQ(converter.Convert(&j, 1, out.data()), 1u);
   EXPECT_EQ(out[0], 0x8A);  // Љ
   EXPECT_EQ(converter.Finish(out.data()), 0u);
+}
+
+// Chunks converted independently, each from the state that a scan of the
+// chunks before it gives: the bytes of one sequential pass, on every path.
+TEST(StreamConverter, ChunksConvertedFromScannedStatesMatchTheWhole) {
+  std::mt19937 rng(6);
+  for (int round = 0; round < 40; ++round) {
+    const Buffer text =
+        SampleBuffer(rng, rng() % 4000, round % 2 == 0 ? Mix::markup : Mix::hotBytes);
+    const std::vector<std::size_t> sizes = RandomChunks(rng, text.size(), round % 3 == 0 ? 5 : 900);
+    for (ConvertPath path : AvailablePaths()) {
+      for (ConversionKind kind = -1; kind <= kKindCount; ++kind) {
+        for (bool tagged : {false, true}) {
+          Buffer result;
+          CarriedState state;
+          std::size_t at = 0;
+          for (std::size_t size : sizes) {
+            size = std::min(size, text.size() - at);
+            Buffer out(StreamOutputRoom(size));
+            out.resize(ConvertChunk(state, text.data() + at, size, out.data(), tagged, kind, path));
+            result.insert(result.end(), out.begin(), out.end());
+            const CarriedState scanned =
+                StateAfter(state, text.data() + at, size, tagged, kind, path);
+            const CarriedState changed =
+                StateAfter(state, TagDepthChangeOf(path, text.data() + at, size), text.data() + at,
+                           size, tagged, kind);
+            ASSERT_EQ(scanned.depth, changed.depth);
+            ASSERT_EQ(scanned.pending, changed.pending);
+            state = scanned;
+            at += size;
+          }
+          Buffer tail(StreamOutputRoom(text.size() - at) + 1);
+          std::size_t n = ConvertChunk(state, text.data() + at, text.size() - at, tail.data(),
+                                       tagged, kind, path);
+          state = StateAfter(state, text.data() + at, text.size() - at, tagged, kind, path);
+          n += FinishText(state, tail.data() + n, kind);
+          tail.resize(n);
+          result.insert(result.end(), tail.begin(), tail.end());
+          ASSERT_EQ(result, Whole(text, tagged, kind))
+              << PathName(path) << " kind " << kind << (tagged ? " tagged" : " plain");
+        }
+      }
+    }
+  }
+}
+
+TEST(StreamConverter, TagDepthAfterCountsLikeTheConversion) {
+  std::mt19937 rng(7);
+  for (ConvertPath path : AvailablePaths()) {
+    for (int round = 0; round < 500; ++round) {
+      const Buffer text = SampleBuffer(rng, rng() % 300, Mix::markup);
+      const std::int64_t start = rng() % 3;
+      std::int64_t depth = start;
+      Buffer out(2 * text.size());
+      ConvertPiece(ConvertPath::portable, text.data(), out.data(), text.size(), true, 3, depth,
+                   true);
+      ASSERT_EQ(TagDepthAfter(path, text.data(), text.size(), start), depth) << PathName(path);
+      ASSERT_EQ(TagDepthChangeOf(path, text.data(), text.size()).Apply(start), depth)
+          << PathName(path);
+    }
+  }
 }
 
 }  // namespace
