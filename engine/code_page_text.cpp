@@ -61,10 +61,16 @@ constexpr std::array<ByteChars, kCodePageCount> kDecode = {
     Build(codepage::kCp437, kCyrillicYusciiRows),
 };
 
+// One pass with a bit per UTF-16 unit, cheap enough for every compiler's
+// constant-evaluation limit.
 constexpr bool IsBijective(const ByteChars& chars) {
-  for (int a = 0; a < 256; ++a)
-    for (int b = a + 1; b < 256; ++b)
-      if (chars[a] == chars[b]) return false;
+  std::array<std::uint64_t, 0x10000 / 64> seen{};
+  for (const char16_t c : chars) {
+    std::uint64_t& word = seen[c / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+    if (word & bit) return false;
+    word |= bit;
+  }
   return true;
 }
 

@@ -1,11 +1,16 @@
-// Checks the engine's promises on arbitrary input: the first byte picks the
-// kind and the mode, the rest is the text.
+// Checks the engine's promises on arbitrary input. The first byte picks the
+// kind, the second a chunk size for the streaming converter; the rest is the
+// text. Every fast path and the streaming converter must give the reference
+// path's bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/convert.h"
+#include "engine/fast_paths.h"
+#include "engine/reference.h"
+#include "engine/stream.h"
 
 namespace {
 
@@ -15,33 +20,72 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-std::vector<unsigned char> Run(const unsigned char* text, std::int32_t length, bool tagged,
-                               tavrik::ConversionKind kind) {
-  std::vector<unsigned char> out(2 * static_cast<std::size_t>(length) + 64, kCanary);
-  const std::int32_t n = tavrik::ConvertText(text, out.data(), length, tagged, kind);
-  Check(n >= 0 && n <= 2 * length);
+using Bytes = std::vector<unsigned char>;
+
+// Runs a conversion into a canary-filled buffer and checks the count and
+// that nothing was written beyond it.
+template <typename Convert>
+Bytes Guarded(std::int32_t length, Convert convert) {
+  Bytes out(2 * static_cast<std::size_t>(length) + 64, kCanary);
+  const std::int64_t n = convert(out.data());
+  Check(n >= 0 && n <= 2 * static_cast<std::int64_t>(length));
   for (std::size_t i = static_cast<std::size_t>(n); i < out.size(); ++i) Check(out[i] == kCanary);
   out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+Bytes Streamed(const unsigned char* text, std::size_t length, std::size_t chunk, bool tagged,
+               tavrik::ConversionKind kind, tavrik::ConvertPath path) {
+  tavrik::CStreamConverter converter(kind, tagged, path);
+  Bytes out;
+  Bytes room;
+  for (std::size_t at = 0; at < length; at += chunk) {
+    const std::size_t piece = std::min(chunk, length - at);
+    room.assign(tavrik::CStreamConverter::OutputRoom(piece), 0);
+    room.resize(converter.Convert(text + at, piece, room.data()));
+    out.insert(out.end(), room.begin(), room.end());
+  }
+  room.assign(tavrik::CStreamConverter::OutputRoom(0), 0);
+  room.resize(converter.Finish(room.data()));
+  out.insert(out.end(), room.begin(), room.end());
   return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0 || size > (1u << 20)) return 0;
+  if (size < 2 || size > (1u << 20)) return 0;
   const tavrik::ConversionKind kind = static_cast<tavrik::ConversionKind>(data[0] % 9) - 1;
-  const unsigned char* text = data + 1;
-  const auto length = static_cast<std::int32_t>(size - 1);
+  const std::size_t chunk = 1 + data[1] % 64;
+  const unsigned char* text = data + 2;
+  const auto length = static_cast<std::int32_t>(size - 2);
 
-  const auto plain = Run(text, length, false, kind);
-  const auto tagged = Run(text, length, true, kind);
+  for (bool tagged : {false, true}) {
+    const Bytes reference = Guarded(length, [&](unsigned char* out) {
+      return tavrik::ReferenceConvertText(text, out, length, tagged, kind);
+    });
+    const Bytes converted = Guarded(length, [&](unsigned char* out) {
+      return tavrik::ConvertText(text, out, length, tagged, kind);
+    });
+    Check(converted == reference);
+    for (tavrik::ConvertPath path : tavrik::AvailablePaths()) {
+      Check(Streamed(text, static_cast<std::size_t>(length), chunk, tagged, kind, path) ==
+            reference);
+    }
+    if (kind < 0 || kind >= tavrik::kKindCount) {
+      Check(reference.size() == static_cast<std::size_t>(length) &&
+            std::memcmp(reference.data(), text, reference.size()) == 0);
+    }
+  }
   if (std::memchr(text, '<', static_cast<std::size_t>(length)) == nullptr &&
       std::memchr(text, '>', static_cast<std::size_t>(length)) == nullptr) {
+    Bytes plain(2 * static_cast<std::size_t>(length) + 1);
+    Bytes tagged(plain.size());
+    plain.resize(static_cast<std::size_t>(
+        tavrik::ConvertText(text, plain.data(), length, false, kind)));
+    tagged.resize(static_cast<std::size_t>(
+        tavrik::ConvertText(text, tagged.data(), length, true, kind)));
     Check(plain == tagged);
-  }
-  if (kind < 0 || kind >= tavrik::kKindCount) {
-    Check(plain.size() == static_cast<std::size_t>(length) &&
-          std::memcmp(plain.data(), text, plain.size()) == 0);
   }
   return 0;
 }
