@@ -14,15 +14,6 @@
 namespace tavrik::test {
 namespace {
 
-std::string Convert(const std::string& text, bool tagged, ConversionKind kind) {
-  std::string out(2 * text.size() + 1, '\0');
-  const std::int32_t n = ConvertText(reinterpret_cast<const unsigned char*>(text.data()),
-                                     reinterpret_cast<unsigned char*>(out.data()),
-                                     static_cast<std::int32_t>(text.size()), tagged, kind);
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 // A text that every kind changes, with a tag, digraphs and pair codes.
 const std::string kSample =
     "Konj i ljubav <b class=\"Lj\">D\x9E"

@@ -230,4 +230,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string Convert(const std::string& text, bool tagged, ConversionKind kind) {
+  std::string out(2 * text.size() + 1, '\0');
+  const std::int32_t n = ConvertText(reinterpret_cast<const unsigned char*>(text.data()),
+                                     reinterpret_cast<unsigned char*>(out.data()),
+                                     static_cast<std::int32_t>(text.size()), tagged, kind);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
 }  // namespace tavrik::test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/convert.h"
+
 namespace tavrik::test {
 
 struct RunSetup {
@@ -72,6 +74,9 @@ class CTemporaryFolder {
  private:
   std::string m_path;
 };
+
+// What tavrikuj must write for text: one ConvertText over the whole of it.
+std::string Convert(const std::string& text, bool tagged, ConversionKind kind);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

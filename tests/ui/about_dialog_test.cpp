@@ -20,24 +20,13 @@
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
 #include "tests/ui/about_test_support.h"
+#include "tests/ui/open_recorder.h"
 #include "ui/about_dialog.h"
 
 using namespace tavrik;
 using namespace tavrik::testing;
 
 namespace {
-
-class OpenRecorder {
- public:
-  OpenRecorder() {
-    previous_ = CLinkLabel::SetOpener([this](const std::string& a) { opened.push_back(a); });
-  }
-  ~OpenRecorder() { CLinkLabel::SetOpener(previous_); }
-  std::vector<std::string> opened;
-
- private:
-  CLinkLabel::Opener previous_;
-};
 
 QLabel* LabelWithText(QWidget* window, const QString& text) {
   for (QLabel* label : window->findChildren<QLabel*>())

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/open_recorder.h"
 #include "ui/link_label.h"
 
 using namespace tavrik;
+using tavrik::testing::OpenRecorder;
 
 namespace {
 
@@ -26,19 +28,6 @@ const char kAddress[] = "www.tavrik.example";
 
 bool IsBlue(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) > 200; }
 
-// Records what the label asks the desktop to open, and puts the previous
-// opener back when it goes.
-class OpenRecorder {
- public:
-  OpenRecorder() {
-    previous_ = CLinkLabel::SetOpener([this](const std::string& a) { opened.push_back(a); });
-  }
-  ~OpenRecorder() { CLinkLabel::SetOpener(previous_); }
-  std::vector<std::string> opened;
-
- private:
-  CLinkLabel::Opener previous_;
-};
 
 // A window with a label in it, centred as the About box's link is.
 struct Window {

@@ -1,0 +1,24 @@
+// Records what a link label asks the desktop to open, and puts the previous
+// opener back when it goes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/link_label.h"
+
+namespace tavrik::testing {
+
+class OpenRecorder {
+ public:
+  OpenRecorder() {
+    previous_ = CLinkLabel::SetOpener([this](const std::string& a) { opened.push_back(a); });
+  }
+  ~OpenRecorder() { CLinkLabel::SetOpener(previous_); }
+  std::vector<std::string> opened;
+
+ private:
+  CLinkLabel::Opener previous_;
+};
+
+}  // namespace tavrik::testing
