@@ -70,10 +70,11 @@ void DocumentCommands::Convert() {
     return;
   }
   const auto length = static_cast<std::int32_t>(document_.previewText.size());
-  std::vector<unsigned char> source(document_.previewText.begin(), document_.previewText.end());
+  // The engine only reads its source, so the text itself serves as one.
   std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);
   const std::int32_t count =
-      ConvertText(source.data(), destination.data(), length, document_.tagged, document_.kind);
+      ConvertText(reinterpret_cast<const unsigned char*>(document_.previewText.data()),
+                  destination.data(), length, document_.tagged, document_.kind);
   document_.previewText.assign(reinterpret_cast<const char*>(destination.data()),
                                static_cast<std::size_t>(count));
   view_.ShowPreviewAsTargetOf(document_.kind);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "document/safe_replace.h"
@@ -10,17 +9,12 @@
 
 namespace tavrik {
 
-namespace {
-
-// The read buffer holds the length plus one byte, in the platform's 32-bit
-// file length.
-constexpr std::uint64_t kLargestReadable = std::numeric_limits<std::uint32_t>::max() - 1;
-
-std::string ReadAll(const std::string& fileName) {
+std::string ReadFileBytes(const std::string& fileName, unsigned openMode,
+                          std::uint64_t largest) {
   CFile file;
-  file.Open(fileName, CFile::modeRead);  // a failure raises at GetLength
+  file.Open(fileName, openMode);  // a failure raises at GetLength
   const std::uint64_t length = file.GetLength();
-  if (length > kLargestReadable) throw CFileException(FileOperation::read, fileName, EFBIG);
+  if (length > largest) throw CFileException(FileOperation::read, fileName, EFBIG);
   std::string bytes;
   try {
     bytes.resize(static_cast<std::size_t>(length));
@@ -33,22 +27,18 @@ std::string ReadAll(const std::string& fileName) {
   return bytes;
 }
 
-}  // namespace
-
 std::string ReadWholeFile(const std::string& fileName) {
-  std::string bytes = ReadAll(fileName);
+  std::string bytes = ReadFileBytes(fileName);
   bytes.resize(std::strlen(bytes.c_str()));
   return bytes;
 }
-
-std::string ReadFileBytes(const std::string& fileName) { return ReadAll(fileName); }
 
 void ResetAttributes(const std::string& fileName, CFileStatus& status) {
   status.m_attribute = CFile::archive;
   CFile::SetStatus(fileName, status);
 }
 
-void MakeBackupCopy(const std::string& fileName) { LinkBackupCopy(fileName); }
+void MakeBackupCopy(const std::string& fileName) { CopyToBackup(fileName); }
 
 void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
                      std::uint32_t count, bool keepBackup) {

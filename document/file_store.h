@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/file/file.h"
@@ -14,8 +15,14 @@ namespace tavrik {
 // Opens the file for reading only, so a read-only file can still be viewed.
 std::string ReadWholeFile(const std::string& fileName);
 
-// Every byte of the file.
-std::string ReadFileBytes(const std::string& fileName);
+// The read buffer holds the length plus one byte, in the platform's 32-bit
+// file length.
+inline constexpr std::uint64_t kLargestReadable = std::numeric_limits<std::uint32_t>::max() - 1;
+
+// Every byte of the file, opened with openMode. A file longer than largest
+// raises CFileException (EFBIG) before anything is read.
+std::string ReadFileBytes(const std::string& fileName, unsigned openMode = CFile::modeRead,
+                          std::uint64_t largest = kLargestReadable);
 
 // Gives the file the archive attribute alone (writable by its owner, other
 // permission bits kept), its times as status holds them.

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "document/file_store.h"
 #include "document/safe_replace.h"
 #include "platform/file/file.h"
 
@@ -11,27 +12,18 @@ namespace tavrik {
 
 void ConvertFileInPlace(const std::string& fileName, ConversionKind kind, bool tagged,
                         bool keepBackup) {
-  std::vector<unsigned char> source;
+  // Opened for writing too, so a file that may not be written is refused
+  // before anything changes.
+  const std::string source = ReadFileBytes(fileName, CFile::modeReadWrite, kLargestConvertibleFile);
   std::vector<unsigned char> destination;
-  {
-    CFile file;
-    file.Open(fileName, CFile::modeReadWrite);  // a failure raises at GetLength
-    const std::uint64_t length = file.GetLength();
-    if (length > kLargestConvertibleFile) {
-      throw CFileException(FileOperation::read, fileName, EFBIG);
-    }
-    try {
-      source.resize(static_cast<std::size_t>(length));
-      destination.resize(2 * static_cast<std::size_t>(length) + 1);
-    } catch (const std::bad_alloc&) {
-      throw CFileException(FileOperation::read, fileName, ENOMEM);
-    }
-    source.resize(file.Read(source.data(), static_cast<std::uint32_t>(length)));
-    file.Close();
+  try {
+    destination.resize(2 * source.size() + 1);
+  } catch (const std::bad_alloc&) {
+    throw CFileException(FileOperation::read, fileName, ENOMEM);
   }
   const std::int32_t written =
-      ConvertText(source.data(), destination.data(), static_cast<std::int32_t>(source.size()),
-                  tagged, kind);
+      ConvertText(reinterpret_cast<const unsigned char*>(source.data()), destination.data(),
+                  static_cast<std::int32_t>(source.size()), tagged, kind);
   ReplaceFileSafely(fileName, destination.data(), static_cast<std::uint32_t>(written),
                     keepBackup);
 }

@@ -107,21 +107,32 @@ void KeepPreviousVersion(const std::string& target, const CFileStatus& status,
   CopyPreviousVersion(target, status, holder);
 }
 
+// Moves the old version's temporary name over the backup name. rename()
+// between two names of one file succeeds without doing anything: when the
+// old backup already was a hard link of the file, the temporary name is
+// still there, and its owner then removes it.
+void RenameToBackup(TemporaryName& previousVersion, const std::string& backupName) {
+  CFile::Rename(previousVersion.Name(), backupName);
+  CFileStatus left;
+  if (!CFile::GetStatus(previousVersion.Name(), left)) previousVersion.Release();
+}
+
 }  // namespace
 
 std::string BackupName(const std::string& fileName) { return fileName + ".bak"; }
 
-void LinkBackupCopy(const std::string& fileName) {
+void CopyToBackup(const std::string& fileName) {
   const std::string target = ResolveSymbolicLink(fileName);
   CFileStatus status;
   if (!CFile::GetStatus(target, status)) {
     throw CFileException(FileOperation::rename, fileName, ENOENT);
   }
-  TemporaryName previousVersion;
+  TemporaryName copy;
   try {
-    KeepPreviousVersion(target, status, previousVersion);
-    CFile::Rename(previousVersion.Name(), BackupName(target));
-    previousVersion.Release();
+    // A real copy, not a second name: the file stays under its name, and
+    // writing to it must not change the backup.
+    CopyPreviousVersion(target, status, copy);
+    RenameToBackup(copy, BackupName(target));
   } catch (const CFileException& error) {
     throw CFileException(error.Operation(), fileName, error.Error());
   }
@@ -160,8 +171,7 @@ void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes,
 
   if (!previousVersion.Empty()) {
     try {
-      CFile::Rename(previousVersion.Name(), BackupName(target));
-      previousVersion.Release();
+      RenameToBackup(previousVersion, BackupName(target));
     } catch (const CFileException& error) {
       try {
         CFile::Rename(previousVersion.Name(), target);

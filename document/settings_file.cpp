@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 #include "document/file_store.h"
 #include "document/safe_replace.h"
@@ -58,8 +57,7 @@ Settings ReadSettingsFile(const std::string& path) {
   settings.tagged = byte(0) == kSet;
   settings.keepBackup = byte(1) == kSet;
   settings.kind = static_cast<ConversionKind>(byte(2)) - kKindOffset;
-  const std::string name = record.substr(3);
-  settings.fileName = name.substr(0, std::strlen(name.c_str()));
+  settings.fileName = record.c_str() + 3;  // up to the first 0 byte
   return settings;
 }
 

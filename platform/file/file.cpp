@@ -166,11 +166,12 @@ void CFile::SetStatus(const std::string& fileName, const CFileStatus& status) {
   if (::stat(fileName.c_str(), &info) != 0) {
     throw CFileException(FileOperation::setStatus, fileName, errno);
   }
-  // Read-only takes every write permission away; anything else makes the
-  // file writable by its owner. Other bits stay.
+  // Read-only takes every write permission from a file its owner may write
+  // (one that is read-only already keeps its bits, so a status goes back as
+  // read); anything else makes the file writable by its owner. Other bits stay.
   mode_t mode = info.st_mode & 07777;
   if (status.m_attribute & readOnly) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (mode & S_IWUSR) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
   }

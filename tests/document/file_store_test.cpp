@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "document/safe_replace.h"
 #include "tests/platform_file/scratch.h"
@@ -292,6 +294,28 @@ TEST(FileStoreTest, MakeBackupCopyKeepsTheFileAndReplacesTheOldCopy) {
   EXPECT_THROW(MakeBackupCopy(missing), CFileException);
   EXPECT_EQ(ReadBytes(missing + ".bak"), std::string("older"));
   EXPECT_TRUE(TemporaryNames(scratch).empty());
+}
+
+TEST(FileStoreTest, MakeBackupCopyIsASeparateFile) {
+  Scratch scratch;
+  const std::string name = scratch.Path("x.txt");
+  WriteBytes(name, "current");
+  MakeBackupCopy(name);
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << "edited in place";
+  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("current"));
+}
+
+// rename() between two names of one file does nothing; the temporary name
+// of the old version must not stay behind.
+TEST(FileStoreTest, BackupThatIsAHardLinkOfTheFileLeavesNoTemporaryName) {
+  Scratch scratch;
+  const std::string name = scratch.Path("x.txt");
+  WriteBytes(name, "old");
+  ASSERT_EQ(::link(name.c_str(), (name + ".bak").c_str()), 0);
+  Write(name, "new", true);
+  EXPECT_EQ(ReadBytes(name), std::string("new"));
+  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("old"));
+  EXPECT_EQ(scratch.Names(), (std::set<std::string>{"x.txt", "x.txt.bak"}));
 }
 
 TEST(FileStoreTest, ResetAttributesMakesTheFileWritableAndKeepsItsTimes) {

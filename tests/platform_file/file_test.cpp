@@ -116,6 +116,7 @@ TEST(CFileTest, StatusAttributesFollowTheOwnersWritePermission) {
       {0440, CFile::archive, CFile::readOnly, 0640},
       {04555, CFile::archive, CFile::readOnly, 04755},  // other bits kept
       {0664, CFile::readOnly, CFile::normal, 0444},
+      {0464, CFile::readOnly, CFile::readOnly, 0464},  // already read-only: bits kept
       {0600, CFile::archive | CFile::hidden | CFile::system, CFile::normal, 0600},
   };
   for (const Row& row : rows) {
