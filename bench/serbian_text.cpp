@@ -167,7 +167,7 @@ std::vector<unsigned char> SerbianText(ConversionKind kind, bool html, std::size
     if (kind >= 1) bytes = Recode(latin, InverseOfLowerHalf(LatinYusciiToLatin1250));
     return bytes;
   }
-  std::vector<unsigned char> cyrillic(bytes.size());
+  std::vector<unsigned char> cyrillic(2 * bytes.size());  // the room ConvertText asks for
   // Markup stays Latin, as in a real page, because of markup skipping.
   const std::int32_t n =
       ConvertText(bytes.data(), cyrillic.data(), static_cast<std::int32_t>(bytes.size()), html, 0);

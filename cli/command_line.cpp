@@ -21,10 +21,19 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The word getopt has just finished with, or "" while it is still inside a
+// group of short options such as -xt: it moves optind past a group only at
+// its last letter, and the word before optind is then another one.
+std::string FinishedWord(char* argv[], int optindBefore) {
+  return optind == optindBefore ? std::string() : std::string(argv[optind - 1]);
+}
+
+bool IsLongOption(const std::string& word) { return word.rfind("--", 0) == 0; }
+
 // The offending option as typed: a long one by its name, a short one
 // alone even when it came in a group such as -tx.
 std::string OptionAsGiven(const std::string& word) {
-  if (word.rfind("--", 0) == 0) return word.substr(0, word.find('='));
+  if (IsLongOption(word)) return word.substr(0, word.find('='));
   return std::string("-") + static_cast<char>(optopt);
 }
 
@@ -39,6 +48,7 @@ Options ParseCommandLine(int argc, char* argv[]) {
   std::optional<std::string> kindText;
   opterr = 0;
   optind = 0;  // full reset, so a second parse in one process starts afresh
+  int before = 1;  // where getopt starts after the reset
   int c;
   while ((c = getopt_long(argc, argv, ":k:to:iblh", kLongOptions, nullptr)) != -1) {
     switch (c) {
@@ -50,9 +60,19 @@ Options ParseCommandLine(int argc, char* argv[]) {
       case 'l': list = true; break;
       case 'h': help = true; break;
       case kVersionOption: version = true; break;
-      case ':': throw CUsageError{"option '" + OptionAsGiven(argv[optind - 1]) + "' needs a value"};
-      default: throw CUsageError{"unknown option '" + OptionAsGiven(argv[optind - 1]) + "'"};
+      case ':':
+        throw CUsageError{"option '" + OptionAsGiven(FinishedWord(argv, before)) +
+                          "' needs a value"};
+      default: {
+        const std::string word = FinishedWord(argv, before);
+        // getopt names a known long option given a value, as in --tagged=1.
+        if (optopt != 0 && IsLongOption(word)) {
+          throw CUsageError{"option '" + OptionAsGiven(word) + "' takes no value"};
+        }
+        throw CUsageError{"unknown option '" + OptionAsGiven(word) + "'"};
+      }
     }
+    before = optind;
   }
   for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
 

@@ -32,6 +32,29 @@ CarriedState StateWithDepth(const CarriedState& before, std::int64_t depthAfter,
   return after;
 }
 
+// Converts a non-empty chunk after the held letter pending (-1 for none),
+// carrying depth in and out. Returns the bytes written; holds tells whether
+// the chunk's final first letter waits for the next chunk.
+std::size_t ConvertAfterHeld(int pending, const unsigned char* chunk, std::size_t length,
+                             unsigned char* destination, bool tagged, ConversionKind kind,
+                             ConvertPath path, std::int64_t& depth, bool& holds) {
+  std::size_t written = 0;
+  std::size_t from = 0;
+  if (pending >= 0) {
+    const int folded = FoldDigraph(static_cast<unsigned char>(pending), chunk[0]);
+    if (folded >= 0) {
+      destination[written++] = static_cast<unsigned char>(folded);
+      from = 1;
+    } else {
+      destination[written++] = Alone(kind, pending);
+    }
+  }
+  const PieceResult piece = ConvertPiece(path, chunk + from, destination + written, length - from,
+                                         tagged, kind, depth, false);
+  holds = from + piece.consumed < length;
+  return written + piece.written;
+}
+
 }  // namespace
 
 CarriedState StateAfter(const CarriedState& before, const unsigned char* chunk, std::size_t length,
@@ -52,22 +75,10 @@ std::size_t ConvertChunk(const CarriedState& before, const unsigned char* chunk,
                          unsigned char* destination, bool tagged, ConversionKind kind,
                          ConvertPath path) {
   if (length == 0) return 0;
-  std::size_t written = 0;
-  std::size_t from = 0;
-  if (before.pending >= 0) {
-    const int folded = FoldDigraph(static_cast<unsigned char>(before.pending), chunk[0]);
-    if (folded >= 0) {
-      destination[written++] = static_cast<unsigned char>(folded);
-      from = 1;
-    } else {
-      destination[written++] = Alone(kind, before.pending);
-    }
-  }
   std::int64_t depth = before.depth;
-  written += ConvertPiece(path, chunk + from, destination + written, length - from, tagged, kind,
-                          depth, false)
-                 .written;
-  return written;
+  bool holds = false;
+  return ConvertAfterHeld(before.pending, chunk, length, destination, tagged, kind, path, depth,
+                          holds);
 }
 
 std::size_t FinishText(const CarriedState& before, unsigned char* destination,
@@ -82,25 +93,12 @@ CStreamConverter::CStreamConverter(ConversionKind kind, bool tagged, ConvertPath
 
 std::size_t CStreamConverter::Convert(const unsigned char* chunk, std::size_t length,
                                       unsigned char* destination) {
-  // The same steps as ConvertChunk, keeping the state the piece reports
-  // rather than scanning the chunk a second time.
+  // The state comes from the conversion itself, not from a second scan.
   if (length == 0) return 0;
-  std::size_t written = 0;
-  std::size_t from = 0;
-  if (m_state.pending >= 0) {
-    const int folded = FoldDigraph(static_cast<unsigned char>(m_state.pending), chunk[0]);
-    if (folded >= 0) {
-      destination[written++] = static_cast<unsigned char>(folded);
-      from = 1;
-    } else {
-      destination[written++] = Alone(m_kind, m_state.pending);
-    }
-    m_state.pending = -1;
-  }
-  const PieceResult piece = ConvertPiece(m_path, chunk + from, destination + written, length - from,
-                                         m_tagged, m_kind, m_state.depth, false);
-  written += piece.written;
-  if (from + piece.consumed < length) m_state.pending = chunk[length - 1];
+  bool holds = false;
+  const std::size_t written = ConvertAfterHeld(m_state.pending, chunk, length, destination,
+                                               m_tagged, m_kind, m_path, m_state.depth, holds);
+  m_state.pending = holds ? chunk[length - 1] : -1;
   return written;
 }
 

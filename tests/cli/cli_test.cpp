@@ -67,6 +67,8 @@ TEST(Tavrikuj, UsageErrorsExitWith2AndSayWhy) {
       {{"--kind"}, "option '--kind' needs a value", false},
       {{"-k", "0", "-x"}, "unknown option '-x'", false},
       {{"-k", "0", "-tx"}, "unknown option '-x'", false},
+      {{"-k", "0", "--tagged", "-xt"}, "unknown option '-x'", false},
+      {{"-k", "0", "--tagged=1"}, "option '--tagged' takes no value", false},
       {{"-k", "0", "--bogus=1"}, "unknown option '--bogus'", false},
       {{"-k", "0", "-b", "f"}, "-b works only with -i", false},
       {{"-k", "0", "-i"}, "-i needs at least one FILE", false},
