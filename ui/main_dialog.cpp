@@ -112,9 +112,7 @@ bool CMainDialog::OnInitDialog() {
   InstallWindowChrome(*this);
   Preview()->SetLimitText(kPreviewLimit);
   LoadSettings();
-  const bool hasFileName = !document_.fileName.empty();
-  GetDlgItem(IDC_OPEN)->EnableWindow(hasFileName);
-  GetDlgItem(IDC_SAVE)->EnableWindow(hasFileName);
+  view_->EnableOpenAndSave(!document_.fileName.empty());
   pendingCodePage_ = SourceCodePage(document_.kind);
   UpdateData(false);
   return true;

@@ -29,6 +29,8 @@ void CDialog::TearDown() {
   for (CWnd* control : attached_) control->Detach();
   attached_.clear();
   items_.clear();
+  // The system menu belongs to the window: the next run starts afresh.
+  systemMenu_.reset();
   Detach();
   delete dialog_;
   dialog_ = nullptr;

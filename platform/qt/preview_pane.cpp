@@ -15,9 +15,13 @@ namespace {
 // the text document knows only one.
 enum BreakKind { kLf = 0, kCrLf = 1, kCr = 2, kBreakKinds = 3 };
 
-// Block-format property holding the kind of the break after a block, set
-// only where it differs from the text's most frequent kind. Block formats
-// take part in undo and redo, so an undone edit gets its breaks back.
+// Character-format property of a block separator holding the kind of that
+// break, set only where it differs from the text's most frequent kind. A
+// block's char format is the one of the separator before it. Kept on the
+// separator itself, the kind goes exactly when that break is removed,
+// whichever of the joined blocks Qt keeps, so every removal (keys, context
+// menu, drag) leaves the other breaks as they were. Formats take part in
+// undo and redo, so an undone edit gets its breaks back.
 constexpr int kBreakProperty = QTextFormat::UserProperty + 0x7A;
 
 constexpr const char* kBreakBytes[kBreakKinds] = {"\n", "\r\n", "\r"};
@@ -92,8 +96,8 @@ void CPreviewPane::ShowBytes(const std::string& bytes) {
     doc->setUndoRedoEnabled(false);
     QTextBlock block = doc->begin();
     for (unsigned char kind : breaks) {
-      if (kind != dominantBreak_) SetBreakAfter(block, kind);
       block = block.next();
+      if (kind != dominantBreak_) SetBreakBefore(block, kind);
     }
     doc->setUndoRedoEnabled(true);
   }
@@ -103,7 +107,8 @@ std::string CPreviewPane::Bytes() const {
   const QTextDocument* doc = document();
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(doc->characterCount()) + 16);
-  for (QTextBlock block = doc->begin(); block.isValid();) {
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block != doc->begin()) bytes += kBreakBytes[BreakBefore(block)];
     const QString text = block.text();
     const qsizetype size = text.size();
     const QChar* data = text.constData();
@@ -114,9 +119,6 @@ std::string CPreviewPane::Bytes() const {
       if (byte <= 0 || IsBreakChar(ch)) byte = '?';
       bytes += static_cast<char>(byte);
     }
-    const QTextBlock next = block.next();
-    if (next.isValid()) bytes += kBreakBytes[BreakAfter(block)];
-    block = next;
   }
   return bytes;
 }
@@ -125,23 +127,23 @@ void CPreviewPane::SetLimitText(int limit) { limit_ = limit > 0 ? limit : 65536;
 
 std::string CPreviewPane::newLineBreak() const { return kBreakBytes[dominantBreak_]; }
 
-int CPreviewPane::BreakAfter(const QTextBlock& block) const {
-  const QTextBlockFormat format = block.blockFormat();
+int CPreviewPane::BreakBefore(const QTextBlock& block) const {
+  const QTextCharFormat format = block.charFormat();
   if (!format.hasProperty(kBreakProperty)) return dominantBreak_;
   const int kind = format.intProperty(kBreakProperty);
   return kind >= 0 && kind < kBreakKinds ? kind : dominantBreak_;
 }
 
-void CPreviewPane::SetBreakAfter(const QTextBlock& block, int kind) {
-  if (!block.isValid() || BreakAfter(block) == kind) return;
+void CPreviewPane::SetBreakBefore(const QTextBlock& block, int kind) {
+  if (!block.isValid() || BreakBefore(block) == kind) return;
   QTextCursor cursor(block);
-  QTextBlockFormat format = block.blockFormat();
+  QTextCharFormat format = block.charFormat();
   if (kind == dominantBreak_) {
     format.clearProperty(kBreakProperty);
   } else {
     format.setProperty(kBreakProperty, kind);
   }
-  cursor.setBlockFormat(format);
+  cursor.setBlockCharFormat(format);
 }
 
 int CPreviewPane::Room() const {
@@ -171,36 +173,24 @@ QString CPreviewPane::Storable(const QString& text) const {
   return result;
 }
 
-void CPreviewPane::RemoveSelection(QTextCursor& cursor) {
-  if (!cursor.hasSelection()) return;
-  // The joined block ends where the selection's last block ended.
-  const int after = BreakAfter(document()->findBlock(cursor.selectionEnd()));
-  cursor.removeSelectedText();
-  SetBreakAfter(cursor.block(), after);
-}
-
 // Inserts text that is already storable ("\n" for each break) at the
 // cursor, replacing the selection. New breaks get the usual kind.
 void CPreviewPane::InsertUserText(const QString& text) {
   QTextCursor cursor = textCursor();
-  if (!cursor.hasSelection() && !text.contains(u'\n')) {
+  if (!text.contains(u'\n')) {
     cursor.insertText(text);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    return;
+  } else {
+    cursor.beginEditBlock();
+    const int firstBlock = document()->findBlock(cursor.selectionStart()).blockNumber();
+    cursor.insertText(text);
+    // The new separators take the format of the text before them: give
+    // them the usual kind.
+    const QTextBlock end = cursor.block().next();
+    for (QTextBlock b = document()->findBlockByNumber(firstBlock).next(); b.isValid() && b != end;
+         b = b.next())
+      SetBreakBefore(b, dominantBreak_);
+    cursor.endEditBlock();
   }
-  cursor.beginEditBlock();
-  RemoveSelection(cursor);
-  const int after = BreakAfter(cursor.block());
-  const int firstBlock = cursor.blockNumber();
-  cursor.insertText(text);
-  // Qt copies the block's format into the blocks it splits off.
-  QTextBlock last = cursor.block();
-  for (QTextBlock b = document()->findBlockByNumber(firstBlock); b.isValid() && b != last;
-       b = b.next())
-    SetBreakAfter(b, dominantBreak_);
-  SetBreakAfter(last, after);
-  cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
 }
@@ -212,19 +202,7 @@ void CPreviewPane::keyPressEvent(QKeyEvent* event) {
   }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   const int key = event->key();
-  QTextCursor cursor = textCursor();
 
-  if (event->matches(QKeySequence::Cut)) {
-    if (cursor.hasSelection()) {
-      copy();
-      cursor.beginEditBlock();
-      RemoveSelection(cursor);
-      cursor.endEditBlock();
-      setTextCursor(cursor);
-    }
-    event->accept();
-    return;
-  }
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
       (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
     if (Room() >= 1) InsertUserText(QStringLiteral("\n"));
@@ -235,30 +213,6 @@ void CPreviewPane::keyPressEvent(QKeyEvent* event) {
     if (Room() >= 1) InsertUserText(QStringLiteral("\t"));
     event->accept();
     return;
-  }
-  if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
-    // Joining two lines, or removing a selection across lines: keep the
-    // kind of the break that ends the joined line.
-    bool across = cursor.hasSelection() && document()->findBlock(cursor.selectionStart()) !=
-                                               document()->findBlock(cursor.selectionEnd());
-    if (!cursor.hasSelection()) {
-      if (key == Qt::Key_Backspace && cursor.atBlockStart() && cursor.blockNumber() > 0) {
-        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-        across = true;
-      } else if (key == Qt::Key_Delete && cursor.atBlockEnd() && cursor.block().next().isValid()) {
-        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        across = true;
-      }
-    }
-    if (across) {
-      cursor.beginEditBlock();
-      RemoveSelection(cursor);
-      cursor.endEditBlock();
-      setTextCursor(cursor);
-      ensureCursorVisible();
-      event->accept();
-      return;
-    }
   }
   if (IsTypedText(event->text()) && (mods & Qt::AltModifier) != 0) {
     event->ignore();  // a mnemonic, not text

@@ -48,13 +48,12 @@ class CPreviewPane : public QPlainTextEdit {
   int Room() const;
   QString Storable(const QString& text) const;
   void InsertUserText(const QString& text);
-  void RemoveSelection(QTextCursor& cursor);
-  int BreakAfter(const QTextBlock& block) const;
-  void SetBreakAfter(const QTextBlock& block, int kind);
+  int BreakBefore(const QTextBlock& block) const;
+  void SetBreakBefore(const QTextBlock& block, int kind);
 
   CodePage codePage_ = CodePage::Cp1250;
   int limit_ = 32767;
-  int dominantBreak_ = 0;  // blocks without a break property end with this one
+  int dominantBreak_ = 0;  // blocks without a break property follow this one
 };
 
 }  // namespace tavrik

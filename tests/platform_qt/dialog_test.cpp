@@ -278,5 +278,22 @@ TEST(Dialog, SystemMenuItemsReachTheHandler) {
   EXPECT_EQ(dialog.closeCalls, 1);
 }
 
+// Items added to the menu of one run are gone in the next: the menu is the
+// window's, and each run makes a new window.
+TEST(Dialog, EachRunHasAFreshSystemMenu) {
+  TestDialog dialog;
+  std::vector<std::size_t> sizes;
+  dialog.script = [&sizes](TestDialog& d) {
+    CMenu* menu = d.GetSystemMenu(false);
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, 16, "&O programu...");
+    sizes.push_back(menu->items().size());
+    d.EndDialog(IDCANCEL);
+  };
+  dialog.DoModal();
+  dialog.DoModal();
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3}));
+}
+
 }  // namespace
 }  // namespace tavrik::test

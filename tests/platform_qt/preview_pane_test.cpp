@@ -165,6 +165,7 @@ struct EditCase {
   int anchor;    // -1: no selection
   Qt::Key key;
   std::string expected;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -183,7 +184,7 @@ TEST_P(EditingMixedBreaks, KeepsTheUntouchedBreaks) {
   cursor.setPosition(c.anchor >= 0 ? c.anchor : c.position);
   if (c.anchor >= 0) cursor.setPosition(c.position, QTextCursor::KeepAnchor);
   pane.setTextCursor(cursor);
-  QTest::keyClick(&pane, c.key);
+  QTest::keyClick(&pane, c.key, c.modifiers);
   EXPECT_EQ(pane.Bytes(), c.expected);
   pane.undo();
   EXPECT_EQ(pane.Bytes(), c.bytes);
@@ -200,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteJoins", "ab\r\ncd\nef\rgh\r\n", 5, -1, Qt::Key_Delete, "ab\r\ncdef\rgh\r\n"},
         EditCase{"DeleteWholeLine", "ab\r\ncd\nef\rgh\r\n", 6, 3, Qt::Key_Delete, "ab\r\nef\rgh\r\n"},
         EditCase{"DeleteAcrossLines", "ab\r\ncd\nef\rgh\r\n", 7, 1, Qt::Key_Backspace, "af\rgh\r\n"},
-        EditCase{"TypeOverSelection", "ab\r\ncd\nef\rgh\r\n", 8, 4, Qt::Key_X, "ab\r\ncx\rgh\r\n"}),
+        EditCase{"TypeOverSelection", "ab\r\ncd\nef\rgh\r\n", 8, 4, Qt::Key_X, "ab\r\ncx\rgh\r\n"},
+        // Removals that Qt's own editing carries out.
+        EditCase{"CtrlBackspaceJoins", "ab\r\ncd\nef\rgh\r\n", 3, -1, Qt::Key_Backspace,
+                 "abcd\nef\rgh\r\n", Qt::ControlModifier},
+        EditCase{"CtrlDeleteJoins", "ab\r\ncd\nef\rgh\r\n", 5, -1, Qt::Key_Delete,
+                 "ab\r\ncdef\rgh\r\n", Qt::ControlModifier},
+        EditCase{"ShiftDeleteCutsWholeLine", "ab\r\ncd\nef\rgh\r\n", 6, 3, Qt::Key_Delete,
+                 "ab\r\nef\rgh\r\n", Qt::ShiftModifier}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(PreviewPane, ScrollBarsStayAndLinesDoNotWrap) {
