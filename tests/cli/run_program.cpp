@@ -20,6 +20,17 @@
 namespace tavrik::test {
 namespace {
 
+// The program's path and arguments in the form execv takes.
+struct CommandLine {
+  explicit CommandLine(const std::vector<std::string>& arguments) : strings{TAVRIKUJ_PATH} {
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    for (auto& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
+};
+
 std::string DrainFile(int fd) {
   std::string text;
   ::lseek(fd, 0, SEEK_SET);
@@ -67,11 +78,7 @@ RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup&
     throw std::runtime_error("openpty");
   }
 
-  std::vector<std::string> argv_strings{TAVRIKUJ_PATH};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  CommandLine argv(arguments);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -87,7 +94,7 @@ RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup&
     if (setup.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(126);
     }
-    ::execv(argv[0], argv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(127);
   }
   RunResult result;
@@ -122,11 +129,7 @@ RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
   int out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
   const int err = AnonymousFile();
-  std::vector<std::string> argv_strings{TAVRIKUJ_PATH};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  CommandLine argv(arguments);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
@@ -134,7 +137,7 @@ RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,
     ::dup2(err, 2);
     ::close(in[1]);
     ::close(out[0]);
-    ::execv(argv[0], argv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(127);
   }
   ::close(in[0]);
