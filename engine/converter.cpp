@@ -1,0 +1,352 @@
+// The general conversion: source bytes are decoded to code points, the
+// script stage runs over the text outside markup, and the result is encoded
+// again. Invalid UTF-8 travels as raw bytes and comes out as it went in.
+#include "engine/converter.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/code_page_text.h"
+#include "engine/code_point.h"
+#include "engine/script_letters.h"
+#include "engine/stream.h"
+#include "engine/utf8.h"
+
+namespace tavrik {
+namespace {
+
+CodePage PageOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::cp1250: return CodePage::Cp1250;
+    case Encoding::cp1251: return CodePage::Cp1251;
+    case Encoding::iso8859_5: return CodePage::Iso8859_5;
+    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
+    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
+    case Encoding::utf8: break;
+  }
+  return CodePage::Cp1250;
+}
+
+constexpr char32_t kBom = 0xFEFF;
+
+bool Composable(char32_t c) {
+  return c == U'c' || c == U'C' || c == U's' || c == U'S' || c == U'z' || c == U'Z';
+}
+
+}  // namespace
+
+ConversionSpec SpecOf(const ConversionEntry& entry, bool tagged, bool accurate) {
+  ConversionSpec spec;
+  spec.from = entry.from;
+  spec.to = entry.to;
+  spec.change = entry.change;
+  spec.tagged = tagged;
+  spec.accurate = accurate && entry.change != ScriptChange::none;
+  spec.accurateOptions.tagged = tagged;
+  return spec;
+}
+
+ConversionKind LegacyKindOf(const ConversionSpec& spec) {
+  if (spec.accurate && spec.change != ScriptChange::none) return -1;
+  const ConversionEntry* entry = FindConversion(spec.from, spec.to, spec.change);
+  return entry != nullptr && entry->table != nullptr ? entry->number : -1;
+}
+
+class CConverter::CImpl {
+ public:
+  CImpl(const ConversionSpec& spec, ConvertPath path) : m_spec(spec), m_path(path) {
+    const ConversionKind kind = LegacyKindOf(spec);
+    if (kind >= 0) {
+      m_legacy = std::make_unique<CStreamConverter>(kind, spec.tagged, path);
+      return;
+    }
+    if (spec.change != ScriptChange::none) {
+      m_stage = spec.accurate ? MakeAccurateStage(spec.change, spec.accurateOptions)
+                              : MakeLiteralStage(spec.change);
+    }
+    m_compose = m_stage != nullptr || IsEightBit(spec.to);
+    if (IsEightBit(spec.from)) {
+      const CodePage page = PageOf(spec.from);
+      for (int b = 0; b < 256; ++b) m_decode[b] = DecodeByte(page, static_cast<unsigned char>(b));
+    }
+  }
+
+  std::size_t Convert(const unsigned char* chunk, std::size_t length, unsigned char* out) {
+    if (m_legacy) return m_legacy->Convert(chunk, length, out);
+    if (m_report.stopped || length == 0) return 0;
+    if (m_fresh) {
+      m_report = ConversionReport{};
+      m_fresh = false;
+    }
+    Decode(chunk, length, false);
+    return Process(false, out);
+  }
+
+  std::size_t Finish(unsigned char* out) {
+    std::size_t written = 0;
+    if (m_legacy) {
+      written = m_legacy->Finish(out);
+    } else if (!m_report.stopped) {
+      Decode(nullptr, 0, true);
+      written = Process(true, out);
+    }
+    if (m_stage) m_stage->Reset();
+    const ConversionReport report = m_report;
+    *this = CImpl(m_spec, m_path);
+    m_report = report;
+    m_fresh = true;
+    return written;
+  }
+
+  bool Stopped() const { return m_report.stopped; }
+  const ConversionReport& Report() const { return m_report; }
+
+  CImpl& operator=(CImpl&&) = default;
+  CImpl(CImpl&&) = default;
+
+ private:
+  void NoteInvalid(std::size_t count, std::uint64_t offset) {
+    if (m_report.invalidBytes == 0) m_report.firstInvalidOffset = offset;
+    m_report.invalidBytes += count;
+  }
+
+  // Appends the chunk's code points to m_text, after a letter held back for
+  // composition; a UTF-8 sequence cut by the chunk's end waits for the next.
+  void Decode(const unsigned char* chunk, std::size_t length, bool final) {
+    m_text.clear();
+    if (m_heldBase != 0) {
+      m_text.push_back(m_heldBase);
+      m_heldBase = 0;
+    }
+    if (!IsEightBit(m_spec.from)) {
+      DecodeUtf8(chunk, length, final);
+    } else {
+      m_text.reserve(m_text.size() + length);
+      for (std::size_t i = 0; i < length; ++i) m_text.push_back(m_decode[chunk[i]]);
+      m_offset += length;
+    }
+    if (m_compose) Compose(final);
+  }
+
+  void DecodeUtf8(const unsigned char* chunk, std::size_t length, bool final) {
+    m_text.reserve(m_text.size() + length + m_heldBytes.size());
+    std::size_t i = 0;
+    if (!m_heldBytes.empty()) {
+      // A sequence begun in the last chunk: finish it with this one's first
+      // bytes, then go on in the chunk itself.
+      const std::size_t held = m_heldBytes.size();
+      const std::size_t take = length < 3 ? length : 3;
+      unsigned char joint[8];
+      for (std::size_t k = 0; k < held; ++k) joint[k] = m_heldBytes[k];
+      for (std::size_t k = 0; k < take; ++k) joint[held + k] = chunk[k];
+      const bool jointFinal = take == length ? final : true;
+      std::size_t p = 0;
+      m_heldBytes.clear();
+      while (p < held) {
+        const Utf8Step step = DecodeUtf8Step(joint + p, held + take - p, jointFinal);
+        if (step.length == 0) {  // the chunk ends inside it too
+          m_heldBytes.assign(joint + p, joint + held + take);
+          m_heldStart += p;
+          m_offset += length;
+          return;
+        }
+        Put(step, joint[p], m_heldStart + p);
+        p += step.length;
+      }
+      i = p - held;
+    }
+    const std::uint64_t base = m_offset;
+    while (i < length) {
+      const unsigned char b = chunk[i];
+      if (b < 0x80) {
+        m_text.push_back(b);
+        ++i;
+        continue;
+      }
+      const Utf8Step step = DecodeUtf8Step(chunk + i, length - i, final);
+      if (step.length == 0) {  // cut by the chunk's end
+        m_heldStart = base + i;
+        m_heldBytes.assign(chunk + i, chunk + length);
+        break;
+      }
+      Put(step, b, base + i);
+      i += step.length;
+    }
+    m_offset += length;
+  }
+
+  void Put(const Utf8Step& step, unsigned char first, std::uint64_t offset) {
+    if (step.valid) {
+      m_text.push_back(step.codePoint);
+    } else {
+      m_text.push_back(RawByte(first));
+      NoteInvalid(1, offset);
+    }
+  }
+
+  void Compose(bool final) {
+    std::size_t w = 0;
+    const std::size_t n = m_text.size();
+    for (std::size_t r = 0; r < n; ++r) {
+      const char32_t c = m_text[r];
+      if (Composable(c) && r + 1 < n) {
+        if (const char32_t composed = ComposeSerbian(c, m_text[r + 1])) {
+          m_text[w++] = composed;
+          ++r;
+          continue;
+        }
+      }
+      m_text[w++] = c;
+    }
+    m_text.resize(w);
+    if (!final && w > 0 && Composable(m_text[w - 1])) {
+      m_heldBase = m_text[w - 1];
+      m_text.pop_back();
+    }
+  }
+
+  void Feed(const char32_t* text, std::size_t length, bool final) {
+    if (m_stageIn.empty()) {
+      const std::size_t used = m_stage->Run(text, length, final, m_changed);
+      m_stageIn.assign(text + used, text + length);
+      return;
+    }
+    m_stageIn.insert(m_stageIn.end(), text, text + length);
+    const std::size_t used = m_stage->Run(m_stageIn.data(), m_stageIn.size(), final, m_changed);
+    m_stageIn.erase(m_stageIn.begin(), m_stageIn.begin() + static_cast<long>(used));
+  }
+
+  // The script stage over the text outside markup; markup is copied.
+  void ChangeScript(bool final) {
+    m_changed.clear();
+    const char32_t* text = m_text.data();
+    const std::size_t n = m_text.size();
+    if (!m_spec.tagged) {
+      Feed(text, n, final);
+      return;
+    }
+    std::size_t i = 0;
+    while (i < n) {
+      if (m_depth == 0) {
+        std::size_t j = i;
+        while (j < n && text[j] != U'<') ++j;
+        Feed(text + i, j - i, final || j < n);
+        if (j == n) break;
+        m_changed.push_back(U'<');
+        m_depth = 1;
+        i = j + 1;
+      } else {
+        std::size_t j = i;
+        while (j < n && text[j] != U'<' && text[j] != U'>') ++j;
+        m_changed.insert(m_changed.end(), text + i, text + j);
+        if (j == n) break;
+        m_changed.push_back(text[j]);
+        m_depth += text[j] == U'<' ? 1 : -1;
+        i = j + 1;
+      }
+    }
+    if (final && i >= n && m_depth == 0) Feed(text + n, 0, true);
+  }
+
+  std::size_t Process(bool final, unsigned char* out) {
+    const std::vector<char32_t>* result = &m_text;
+    if (m_stage) {
+      ChangeScript(final);
+      result = &m_changed;
+    }
+    return Encode(result->data(), result->size(), out);
+  }
+
+  std::size_t Encode(const char32_t* text, std::size_t n, unsigned char* out) {
+    unsigned char* const start = out;
+    std::size_t i = 0;
+    if (m_atStart && n > 0) {
+      m_atStart = false;
+      if (text[0] == kBom && IsEightBit(m_spec.to)) {
+        i = 1;  // the mark says how the bytes are written, and they no longer are
+      } else if (m_spec.addBom && !IsEightBit(m_spec.to) && text[0] != kBom) {
+        out = PutUtf8(kBom, out);
+      }
+    }
+    const bool utf8 = !IsEightBit(m_spec.to);
+    const CodePage page = PageOf(m_spec.to);
+    for (; i < n; ++i) {
+      const char32_t c = text[i];
+      if (c == U'\n') {
+        ++m_line;
+        m_column = 0;
+      } else {
+        ++m_column;
+      }
+      if (IsRawByte(c)) {
+        *out++ = RawByteValue(c);
+      } else if (utf8) {
+        out = PutUtf8(c, out);
+      } else {
+        const int byte = c <= 0xFFFF ? EncodeChar(page, static_cast<char16_t>(c)) : -1;
+        if (byte >= 0) {
+          *out++ = static_cast<unsigned char>(byte);
+        } else if (m_spec.unmappable == Unmappable::replace) {
+          *out++ = static_cast<unsigned char>(m_spec.replacement);
+          ++m_report.replaced;
+        } else {
+          m_report.stopped = true;
+          m_report.unmappable = c;
+          m_report.line = m_line + 1;
+          m_report.column = m_column;
+          break;
+        }
+      }
+    }
+    return static_cast<std::size_t>(out - start);
+  }
+
+  ConversionSpec m_spec;
+  ConvertPath m_path;
+  std::unique_ptr<CStreamConverter> m_legacy;
+  std::unique_ptr<CScriptStage> m_stage;
+  bool m_compose = false;
+  std::array<char32_t, 256> m_decode{};
+  std::vector<char32_t> m_text;
+  std::vector<char32_t> m_stageIn;
+  std::vector<char32_t> m_changed;
+  std::vector<unsigned char> m_heldBytes;  // a UTF-8 sequence cut by a chunk's end
+  std::uint64_t m_heldStart = 0;
+  char32_t m_heldBase = 0;  // a letter that a combining mark may follow
+  std::uint64_t m_offset = 0;
+  std::int64_t m_depth = 0;
+  bool m_atStart = true;
+  bool m_fresh = false;
+  std::uint64_t m_line = 0;
+  std::uint64_t m_column = 0;
+  ConversionReport m_report;
+};
+
+CConverter::CConverter(const ConversionSpec& spec, ConvertPath path)
+    : m_impl(std::make_unique<CImpl>(spec, path)) {}
+CConverter::~CConverter() = default;
+
+std::size_t CConverter::Convert(const unsigned char* chunk, std::size_t length,
+                                unsigned char* destination) {
+  return m_impl->Convert(chunk, length, destination);
+}
+
+std::size_t CConverter::Finish(unsigned char* destination) { return m_impl->Finish(destination); }
+
+bool CConverter::Stopped() const { return m_impl->Stopped(); }
+const ConversionReport& CConverter::Report() const { return m_impl->Report(); }
+
+std::string ConvertString(const ConversionSpec& spec, std::string_view text,
+                          ConversionReport* report) {
+  CConverter converter(spec);
+  std::string out(CConverter::OutputRoom(text.size()), '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+  std::size_t written =
+      converter.Convert(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes);
+  written += converter.Finish(bytes + written);
+  out.resize(written);
+  if (report != nullptr) *report = converter.Report();
+  return out;
+}
+
+}  // namespace tavrik

@@ -1,0 +1,23 @@
+// Which of the six encodings a text is in, and which script, from a sample
+// of its start: a byte-order mark, then a strict UTF-8 check, then a small
+// Serbian scorer among the five 8-bit encodings.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/encoding.h"
+
+namespace tavrik {
+
+struct Detection {
+  bool sure = false;           // false: the sample does not tell
+  Encoding encoding = Encoding::utf8;
+  Script script = Script::none;
+  bool bom = false;            // the sample starts with a UTF-8 byte-order mark
+  bool nonAscii = false;       // some byte is above 0x7F
+};
+
+// length bytes of a text's start (any amount; 64 KiB is plenty).
+Detection DetectEncoding(const unsigned char* text, std::size_t length);
+
+}  // namespace tavrik

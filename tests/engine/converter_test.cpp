@@ -1,0 +1,207 @@
+// The general conversions: any encoding to any other, with and without a
+// change of script, whole or in chunks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/code_page_text.h"
+#include "engine/converter.h"
+#include "engine/registry.h"
+#include "tests/engine/bytes.h"
+
+namespace tavrik::test {
+namespace {
+
+ConversionSpec Spec(Encoding from, Encoding to, ScriptChange change = ScriptChange::none,
+                    bool tagged = false) {
+  ConversionSpec spec;
+  spec.from = from;
+  spec.to = to;
+  spec.change = change;
+  spec.tagged = tagged;
+  return spec;
+}
+
+std::string Conv(const ConversionSpec& spec, const std::string& text,
+                ConversionReport* report = nullptr) {
+  return ConvertString(spec, text, report);
+}
+
+constexpr Encoding kEightBit[] = {Encoding::cp1250, Encoding::cp1251, Encoding::iso8859_5,
+                                  Encoding::yusciiLatin, Encoding::yusciiCyrillic};
+
+TEST(Converter, EveryByteOfEveryPageComesBackThroughUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (Encoding page : kEightBit) {
+    ConversionReport there, back;
+    const std::string utf8 = Conv(Spec(page, Encoding::utf8), all, &there);
+    EXPECT_EQ(there.invalidBytes, 0u);
+    EXPECT_EQ(Conv(Spec(Encoding::utf8, page), utf8, &back), all) << EncodingName(page);
+    EXPECT_FALSE(back.stopped);
+    EXPECT_EQ(back.invalidBytes, 0u);
+  }
+}
+
+TEST(Converter, TheSevenKeepTheirBytes) {
+  std::mt19937 rng(7);
+  Bytes source(3000);
+  for (auto& b : source) b = static_cast<unsigned char>(rng());
+  const std::string text(source.begin(), source.end());
+  for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
+    for (bool tagged : {false, true}) {
+      const ConversionSpec spec = SpecOf(*FindConversion(kind), tagged, false);
+      const Bytes expected = Convert(source, tagged, kind);
+      EXPECT_EQ(Conv(spec, text), std::string(expected.begin(), expected.end())) << kind;
+    }
+  }
+}
+
+// Serbian Latin that CP1250 holds, through UTF-8 and back into CP1251
+// Cyrillic, comes out as the direct CP1250 conversion gives it.
+TEST(Converter, LatinThroughUtf8MatchesTheDirectConversion) {
+  const std::u16string letters =
+      u"ABCČĆDĐEFGHIJKLMNOPRSŠTUVZŽabcčćdđefghijklmnoprsštuvzž ,.;:!?-()\"'0123456789\n"
+      u"LjNjDžljnjdžLJNJDŽQWXYqwxyáéíóúäöüÁÉÍÓÚř";
+  std::mt19937 rng(11);
+  for (int round = 0; round < 50; ++round) {
+    std::string cp1250;
+    for (int i = 0; i < 400; ++i) {
+      cp1250 += static_cast<char>(EncodeChar(CodePage::Cp1250, letters[rng() % letters.size()]));
+    }
+    const Bytes source(cp1250.begin(), cp1250.end());
+    const Bytes direct = Convert(source, false, 0);
+    const std::string utf8 = Conv(Spec(Encoding::cp1250, Encoding::utf8), cp1250);
+    EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251, ScriptChange::latinToCyrillic), utf8),
+              std::string(direct.begin(), direct.end()));
+  }
+}
+
+struct TextRow {
+  const char* name;
+  ConversionSpec spec;
+  std::string in;
+  std::string out;
+};
+
+void PrintTo(const TextRow& row, std::ostream* os) { *os << row.name; }
+
+class ConverterText : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(ConverterText, Converts) {
+  const TextRow& row = GetParam();
+  EXPECT_EQ(Conv(row.spec, row.in), row.out);
+}
+
+const auto kLatToCyr = Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic);
+const auto kCyrToLat = Spec(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConverterText,
+    ::testing::Values(
+        TextRow{"digraphs", kLatToCyr, "Džon i Ljubav, šećer, NJIVA", "Џон и Љубав, шећер, ЊИВА"},
+        TextRow{"decomposed", kLatToCyr, "s\u030Ce\u0107er D\u017E dz\u030C c\u0301",
+                "шећер Џ џ ћ"},
+        TextRow{"digraph letters", kLatToCyr, "\u01C5ep \u01C8ubav \u01CCiva", "Џеп Љубав њива"},
+        TextRow{"kept Latin letters", kLatToCyr, "Qwerty x", "Qwертy x"},
+        TextRow{"cyrillic stays", kLatToCyr, "Ђак and Lj", "Ђак анд Љ"},
+        TextRow{"literal capitals", kCyrToLat, "Љубав ЊЕГОШ џеп", "LJubav NJEGOŠ džep"},
+        TextRow{"other cyrillic", kCyrToLat, "щука, объём, юг, Ѓорѓе", "ščuka, ob\"ëm, jug, Đorđe"},
+        TextRow{"latin stays", kCyrToLat, "Ćao Шта", "Ćao Šta"},
+        TextRow{"tagged", Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
+                "<a title=\"Lj\">Lj</a> L<b>j", "<a title=\"Lj\">Љ</a> Л<b>ј"},
+        TextRow{"cp1251 to utf-8", Spec(Encoding::cp1251, Encoding::utf8),
+                "\x8A\xF3\xE1\xE0\xE2", "Љубав"},
+        TextRow{"yuscii latin folds dž", Spec(Encoding::yusciiLatin, Encoding::utf8,
+                                             ScriptChange::latinToCyrillic),
+                "D`ep {ta", "Џеп шта"},
+        TextRow{"utf-8 to yuscii", Spec(Encoding::utf8, Encoding::yusciiCyrillic),
+                "Љубав и чај", "Qubav i ~aj"},
+        TextRow{"iso-8859-5 to cp1250 latin", Spec(Encoding::iso8859_5, Encoding::cp1250,
+                                                  ScriptChange::cyrillicToLatin),
+                "\xA2\xD0\xDA", "\xD0" "ak"}),
+    [](const ::testing::TestParamInfo<TextRow>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+      return name;
+    });
+
+TEST(Converter, InvalidUtf8PassesAndIsCounted) {
+  ConversionReport report;
+  EXPECT_EQ(Conv(kLatToCyr, "ab\xFF" "c\xC3(\xE2\x82", &report), "аб\xFF" "ц\xC3(\xE2\x82");
+  EXPECT_EQ(report.invalidBytes, 4u);
+  EXPECT_EQ(report.firstInvalidOffset, 2u);
+  EXPECT_FALSE(report.stopped);
+  // Into an 8-bit page the bytes pass as they are too.
+  EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251), "\xFF\xD0\x96", &report), "\xFF\xC6");
+  EXPECT_EQ(report.invalidBytes, 1u);
+}
+
+TEST(Converter, UnmappableStopsWithItsPlaceOrIsReplaced) {
+  ConversionReport report;
+  ConversionSpec spec = Spec(Encoding::utf8, Encoding::cp1251);
+  Conv(spec, "ред\nсе ž и 😀", &report);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.unmappable, U'ž');
+  EXPECT_EQ(report.line, 2u);
+  EXPECT_EQ(report.column, 4u);
+  spec.unmappable = Unmappable::replace;
+  EXPECT_EQ(Conv(spec, "ž и 😀", &report), "? \xE8 ?");
+  EXPECT_FALSE(report.stopped);
+  EXPECT_EQ(report.replaced, 2u);
+}
+
+TEST(Converter, ByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(Conv(kLatToCyr, bom + "Lj"), bom + "Љ");
+  EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251), bom + "Љ"), "\x8A");
+  ConversionSpec spec = Spec(Encoding::cp1251, Encoding::utf8);
+  EXPECT_EQ(Conv(spec, "\x8A"), "Љ");
+  spec.addBom = true;
+  EXPECT_EQ(Conv(spec, "\x8A"), bom + "Љ");
+  EXPECT_EQ(Conv(spec, ""), "");
+}
+
+// Chunks cut anywhere — inside a UTF-8 sequence, a digraph, a combining
+// mark or a tag — give the bytes of the whole text at once.
+TEST(Converter, ChunksGiveTheWholeTextsBytes) {
+  const std::string text =
+      "<p class=\"Nj\">Njegoš i Ljubav, dz\u030Cem, \u01C5ep</p>\xFF Lj <b>LJ\xE2\x82";
+  const std::vector<ConversionSpec> specs = {
+      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
+      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, false),
+      Spec(Encoding::utf8, Encoding::cp1250, ScriptChange::none, true),
+      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin, true),
+  };
+  for (const ConversionSpec& spec : specs) {
+    const std::string whole = Conv(spec, text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      for (std::size_t cut2 = cut; cut2 <= text.size(); cut2 += 3) {
+        CConverter converter(spec);
+        std::string out(CConverter::OutputRoom(text.size()) * 3, '\0');
+        auto* o = reinterpret_cast<unsigned char*>(out.data());
+        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t n = converter.Convert(in, cut, o);
+        n += converter.Convert(in + cut, cut2 - cut, o + n);
+        n += converter.Convert(in + cut2, text.size() - cut2, o + n);
+        n += converter.Finish(o + n);
+        out.resize(n);
+        ASSERT_EQ(out, whole) << "cut at " << cut << ", " << cut2;
+      }
+    }
+  }
+}
+
+TEST(Registry, NumbersIdsAndPairsAreUnique) {
+  const auto all = Conversions();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(FindConversion(all[i].id), &all[i]);
+    EXPECT_EQ(FindConversion(all[i].from, all[i].to, all[i].change), &all[i]);
+  }
+  EXPECT_EQ(FindConversion(ConversionCount()), nullptr);
+  EXPECT_EQ(FindConversion(-1), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrik::test
