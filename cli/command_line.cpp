@@ -7,10 +7,32 @@
 namespace tavrik::cli {
 namespace {
 
-enum LongOnly { kVersionOption = 1000 };
+enum LongOnly {
+  kVersionOption = 1000,
+  kFromOption,
+  kToOption,
+  kScriptOption,
+  kLiteralOption,
+  kAccurateOption,
+  kDetectOption,
+  kReplaceOption,
+  kBomOption,
+  kAcronymsOption,
+  kDjOption,
+};
 
 const option kLongOptions[] = {
     {"kind", required_argument, nullptr, 'k'},
+    {"from", required_argument, nullptr, kFromOption},
+    {"to", required_argument, nullptr, kToOption},
+    {"script", required_argument, nullptr, kScriptOption},
+    {"literal", no_argument, nullptr, kLiteralOption},
+    {"accurate", no_argument, nullptr, kAccurateOption},
+    {"detect", no_argument, nullptr, kDetectOption},
+    {"replace", optional_argument, nullptr, kReplaceOption},
+    {"bom", no_argument, nullptr, kBomOption},
+    {"acronyms", required_argument, nullptr, kAcronymsOption},
+    {"dj", no_argument, nullptr, kDjOption},
     {"tagged", no_argument, nullptr, 't'},
     {"output", required_argument, nullptr, 'o'},
     {"in-place", no_argument, nullptr, 'i'},
@@ -37,6 +59,96 @@ std::string OptionAsGiven(const std::string& word) {
   return std::string("-") + static_cast<char>(optopt);
 }
 
+Encoding EncodingOption(const char* option, const std::string& name) {
+  const auto encoding = ParseEncoding(name);
+  if (!encoding) {
+    throw CUsageError{"unknown encoding '" + name + "' for " + option +
+                      " (cp1250, cp1251, iso-8859-5, yuscii-lat, yuscii-cyr, utf-8)"};
+  }
+  return *encoding;
+}
+
+ScriptChange ScriptOption(const std::string& name) {
+  if (name == "cyrillic" || name == "cyr") return ScriptChange::latinToCyrillic;
+  if (name == "latin" || name == "lat") return ScriptChange::cyrillicToLatin;
+  throw CUsageError{"unknown script '" + name + "' for --script (cyrillic, latin)"};
+}
+
+// What the conversion options together ask for.
+struct ConversionChoice {
+  std::optional<std::string> kind;
+  std::optional<std::string> from, to, script;
+  bool literal = false, accurate = false;
+  std::optional<std::string> replacement;
+  bool bom = false;
+  std::optional<std::string> acronyms;
+  bool dj = false;
+};
+
+void ChooseConversion(const ConversionChoice& choice, bool tagged, Options& options) {
+  if (choice.literal && choice.accurate) {
+    throw CUsageError{"--literal and --accurate cannot be used together"};
+  }
+  ConversionSpec& spec = options.spec;
+  if (choice.kind) {
+    if (choice.from || choice.to || choice.script) {
+      throw CUsageError{"-k cannot be used with --from, --to or --script"};
+    }
+    const ConversionEntry* entry = ParseKind(*choice.kind);
+    if (entry == nullptr) {
+      throw CUsageError{"unknown conversion kind '" + *choice.kind + "'", true};
+    }
+    // The seven keep their letter-by-letter rules unless asked; the newer
+    // conversions with a change of script are accurate unless asked.
+    const bool accurate =
+        choice.accurate || (!choice.literal && entry->table == nullptr &&
+                            entry->change != ScriptChange::none);
+    spec = SpecOf(*entry, tagged, accurate);
+    options.conversionName = entry->id;
+  } else if (choice.from || choice.to || choice.script) {
+    const std::string from = choice.from.value_or("auto");
+    options.detectSource = from == "auto";
+    if (!options.detectSource) spec.from = EncodingOption("--from", from);
+    options.targetFollowsSource = !choice.to;
+    if (choice.to) spec.to = EncodingOption("--to", *choice.to);
+    if (!choice.to && !options.detectSource) spec.to = spec.from;
+    spec.change = choice.script ? ScriptOption(*choice.script) : ScriptChange::none;
+    spec.tagged = tagged;
+    spec.accurateOptions.tagged = tagged;
+    spec.accurate = spec.change != ScriptChange::none && !choice.literal;
+    if (!options.detectSource && !choice.accurate &&
+        FindConversion(spec.from, spec.to, spec.change) != nullptr &&
+        FindConversion(spec.from, spec.to, spec.change)->table != nullptr) {
+      spec.accurate = false;  // one of the seven: its own rules unless asked
+    }
+    options.conversionName = "--from " + from;
+    if (choice.to) options.conversionName += " --to " + *choice.to;
+    if (choice.script) options.conversionName += " --script " + *choice.script;
+  } else {
+    throw CUsageError{"no conversion kind given (-k KIND)", true};
+  }
+  if (choice.replacement) {
+    if (choice.replacement->size() != 1 ||
+        static_cast<unsigned char>((*choice.replacement)[0]) > 0x7E ||
+        static_cast<unsigned char>((*choice.replacement)[0]) < 0x20) {
+      throw CUsageError{"--replace takes one ASCII character"};
+    }
+    spec.unmappable = Unmappable::replace;
+    spec.replacement = (*choice.replacement)[0];
+  }
+  spec.addBom = choice.bom;
+  if (choice.acronyms) {
+    if (*choice.acronyms == "keep") {
+      spec.accurateOptions.keepAcronyms = true;
+    } else if (*choice.acronyms == "convert") {
+      spec.accurateOptions.keepAcronyms = false;
+    } else {
+      throw CUsageError{"unknown value '" + *choice.acronyms + "' for --acronyms (keep, convert)"};
+    }
+  }
+  spec.accurateOptions.djAsDje = choice.dj;
+}
+
 }  // namespace
 
 Options ParseCommandLine(int argc, char* argv[]) {
@@ -45,15 +157,27 @@ Options ParseCommandLine(int argc, char* argv[]) {
   bool list = false;
   bool help = false;
   bool version = false;
-  std::optional<std::string> kindText;
+  bool detect = false;
+  bool tagged = false;
+  ConversionChoice choice;
   opterr = 0;
   optind = 0;  // full reset, so a second parse in one process starts afresh
   int before = 1;  // where getopt starts after the reset
   int c;
   while ((c = getopt_long(argc, argv, ":k:to:iblh", kLongOptions, nullptr)) != -1) {
     switch (c) {
-      case 'k': kindText = optarg; break;
-      case 't': options.tagged = true; break;
+      case 'k': choice.kind = optarg; break;
+      case 't': tagged = true; break;
+      case kFromOption: choice.from = optarg; break;
+      case kToOption: choice.to = optarg; break;
+      case kScriptOption: choice.script = optarg; break;
+      case kLiteralOption: choice.literal = true; break;
+      case kAccurateOption: choice.accurate = true; break;
+      case kDetectOption: detect = true; break;
+      case kReplaceOption: choice.replacement = optarg != nullptr ? optarg : "?"; break;
+      case kBomOption: choice.bom = true; break;
+      case kAcronymsOption: choice.acronyms = optarg; break;
+      case kDjOption: choice.dj = true; break;
       case 'o': options.output = optarg; break;
       case 'i': inPlace = true; break;
       case 'b': options.backup = true; break;
@@ -90,10 +214,12 @@ Options ParseCommandLine(int argc, char* argv[]) {
     options.action = Action::list;
     return options;
   }
-  if (!kindText) throw CUsageError{"no conversion kind given (-k KIND)", true};
-  const auto kind = ParseKind(*kindText);
-  if (!kind) throw CUsageError{"unknown conversion kind '" + *kindText + "'", true};
-  options.kind = *kind;
+  if (detect) {
+    if (options.files.empty()) throw CUsageError{"--detect needs at least one FILE"};
+    options.action = Action::detect;
+    return options;
+  }
+  ChooseConversion(choice, tagged, options);
   if (options.output && options.output->empty()) throw CUsageError{"-o needs a file name"};
   if (options.backup && !inPlace) throw CUsageError{"-b works only with -i"};
   if (inPlace) {

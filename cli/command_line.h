@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/convert.h"
+#include "engine/converter.h"
 
 namespace tavrik::cli {
 
-enum class Action { convert, convertInPlace, list, help, version };
+enum class Action { convert, convertInPlace, list, help, version, detect };
 
 struct Options {
   Action action = Action::convert;
-  ConversionKind kind = -1;
-  bool tagged = false;
+  ConversionSpec spec;
+  bool detectSource = false;   // --from auto: spec.from is found per file
+  bool targetFollowsSource = false;  // no --to: the source's encoding
+  std::string conversionName;  // the conversion as the user named it, for messages
   bool backup = false;
   std::optional<std::string> output;
   std::vector<std::string> files;  // empty: standard input

@@ -8,13 +8,18 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 
+#include "cli/descriptor_io.h"
 #include "cli/error_report.h"
+#include "engine/detect.h"
+#include "engine/utf8.h"
 #include "engine/stream.h"
 
 namespace tavrik::cli {
@@ -54,47 +59,6 @@ struct Slot {
   CarriedState start;
   std::size_t startFor = static_cast<std::size_t>(-1);
 };
-
-bool IsRegular(int fd) {
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Reads into buffer (kChunkSize bytes) until it is full or the input ends;
-// from a pipe or a terminal it passes on whatever one read gives, so output
-// keeps pace. Returns false at the end of the input (or on an error,
-// reported).
-bool Fill(int fd, bool regular, const std::string& name, unsigned char* buffer, std::size_t& length,
-          bool& failed) {
-  length = 0;
-  while (length < kChunkSize) {
-    const ssize_t n = ::read(fd, buffer + length, kChunkSize - length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ReportFileError(name, errno);
-      failed = true;
-      return false;
-    }
-    if (n == 0) return false;
-    length += static_cast<std::size_t>(n);
-    if (!regular) break;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t count, int& error) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 class CPipeline {
  public:
@@ -157,7 +121,9 @@ class CPipeline {
     bool more = true;
     for (bool first = true; more && !m_stop; first = false) {
       Slot& slot = TakeFreeSlot();
-      more = Fill(fd, regular, name, slot.in.get(), slot.inLength, m_outcome.inputFailed);
+      more = Fill(fd, regular, name, slot.in.get(), kChunkSize, slot.inLength,
+                  m_outcome.inputFailed);
+      if (first && m_onFirstChunk) m_onFirstChunk(name, slot.in.get(), slot.inLength);
       slot.firstOfText = first;
       slot.endOfText = !more;
       slot.endOfRun = false;
@@ -265,6 +231,10 @@ class CPipeline {
   const bool m_tagged;
   CProgressLine& m_progress;
 
+ public:
+  std::function<void(const std::string&, const unsigned char*, std::size_t)> m_onFirstChunk;
+
+ private:
   std::vector<Slot> m_slots;
   std::size_t m_nextRead = 0;  // reading thread only
   std::mutex m_lock;
@@ -278,18 +248,175 @@ class CPipeline {
   std::thread m_writer;
 };
 
+std::string Shown(const std::string& name) { return name == "-" ? "standard input" : name; }
+
+std::string ScriptWord(Script script) {
+  return script == Script::cyrillic ? "Cyrillic" : script == Script::latin ? "Latin" : "no letters";
+}
+
+// A UTF-8 text given to an 8-bit conversion: converted as asked, but the
+// user hears which conversion fits.
+void WarnIfUtf8(const std::string& name, const ConversionSpec& spec, const unsigned char* bytes,
+                std::size_t length) {
+  if (!IsEightBit(spec.from)) return;
+  const Detection found = DetectEncoding(bytes, length);
+  if (!found.sure || found.encoding != Encoding::utf8 || !found.nonAscii) return;
+  // Text already in the conversion's target script needs no change of it.
+  ScriptChange change = spec.change;
+  if ((found.script == Script::cyrillic && change == ScriptChange::latinToCyrillic) ||
+      (found.script == Script::latin && change == ScriptChange::cyrillicToLatin)) {
+    change = ScriptChange::none;
+  }
+  std::string hint;
+  if (const ConversionEntry* entry = FindConversion(Encoding::utf8, spec.to, change)) {
+    hint = std::string("-k ") + entry->id;
+  } else {
+    hint = std::string("--from utf-8 --to ") + EncodingName(spec.to);
+    if (change == ScriptChange::latinToCyrillic) hint += " --script cyrillic";
+    if (change == ScriptChange::cyrillicToLatin) hint += " --script latin";
+  }
+  ReportMessage(Shown(name) + ": looks like UTF-8 (" + ScriptWord(found.script) + "); try " +
+                hint);
+}
+
+std::string CodePointText(char32_t c) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+  unsigned char utf8[4];
+  const std::size_t n = static_cast<std::size_t>(PutUtf8(c, utf8) - utf8);
+  return std::string(number) + " '" + std::string(reinterpret_cast<char*>(utf8), n) + "'";
+}
+
+void ReportAfterText(const std::string& name, const ConversionSpec& spec,
+                     const ConversionReport& report) {
+  if (report.invalidBytes > 0) {
+    ReportMessage(Shown(name) + ": " + std::to_string(report.invalidBytes) +
+                  (report.invalidBytes == 1 ? " byte is" : " bytes are") +
+                  " not UTF-8 (the first at byte " + std::to_string(report.firstInvalidOffset) +
+                  "); passed through unchanged");
+  }
+  if (report.replaced > 0) {
+    ReportMessage(Shown(name) + ": " + std::to_string(report.replaced) +
+                  (report.replaced == 1 ? " character" : " characters") + " not in " +
+                  EncodingName(spec.to) + " written as '" + std::string(1, spec.replacement) +
+                  "'");
+  }
+  if (report.stopped) {
+    ReportMessage(Shown(name) + ":" + std::to_string(report.line) + ":" +
+                  std::to_string(report.column) + ": " + CodePointText(report.unmappable) +
+                  " cannot be written in " + EncodingName(spec.to) +
+                  "; stopped (--replace writes '?' instead)");
+  }
+}
+
+// One input through the general converter, one chunk at a time.
+class CGeneralRun {
+ public:
+  CGeneralRun(int outFd, const std::string& outName, const ConversionRequest& request,
+              CProgressLine& progress)
+      : m_outFd(outFd), m_outName(outName), m_request(request), m_progress(progress),
+        m_in(AllocateAligned(kChunkSize)),
+        m_out(AllocateAligned(CConverter::OutputRoom(kChunkSize))) {}
+
+  PipelineOutcome Run(const std::vector<std::string>& inputs) {
+    for (const std::string& name : inputs) {
+      if (m_outcome.outputFailed || m_outcome.conversionFailed) break;
+      ReadInput(name);
+    }
+    return m_outcome;
+  }
+
+ private:
+  void ReadInput(const std::string& name) {
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ReportFileError(name, errno);
+      m_outcome.inputFailed = true;
+      return;
+    }
+    const bool regular = IsRegular(fd);
+    if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::size_t length = 0;
+    bool more = Fill(fd, regular, name, m_in.get(), kChunkSize, length, m_outcome.inputFailed);
+    ConversionSpec spec = m_request.spec;
+    if (m_request.detectSource) {
+      const Detection found = DetectEncoding(m_in.get(), length);
+      if (!found.sure && length > 0) {
+        ReportMessage(Shown(name) + ": cannot tell the encoding (perhaps " +
+                      EncodingName(found.encoding) + "); name it with --from");
+        m_outcome.conversionFailed = true;
+        if (!standardInput) ::close(fd);
+        return;
+      }
+      spec.from = found.encoding;
+      if (m_request.targetFollowsSource) spec.to = spec.from;
+    } else {
+      WarnIfUtf8(name, spec, m_in.get(), length);
+    }
+    CConverter converter(spec);
+    for (;;) {
+      std::size_t written = converter.Convert(m_in.get(), length, m_out.get());
+      if (!more && !converter.Stopped()) written += converter.Finish(m_out.get() + written);
+      if (!Write(written)) break;
+      m_progress.Advance(length);
+      if (!more || converter.Stopped()) break;
+      more = Fill(fd, regular, name, m_in.get(), kChunkSize, length, m_outcome.inputFailed);
+    }
+    ReportAfterText(name, spec, converter.Report());
+    if (converter.Stopped()) m_outcome.conversionFailed = true;
+    if (!standardInput) ::close(fd);
+  }
+
+  bool Write(std::size_t count) {
+    int error = 0;
+    if (!WriteAll(m_outFd, m_out.get(), count, error)) {
+      ReportFileError(m_outName, error);
+      m_outcome.outputFailed = true;
+      return false;
+    }
+    return true;
+  }
+
+  const int m_outFd;
+  const std::string m_outName;
+  const ConversionRequest& m_request;
+  CProgressLine& m_progress;
+  AlignedBytes m_in;
+  AlignedBytes m_out;
+  PipelineOutcome m_outcome;
+};
+
 }  // namespace
+
+PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
+                              const std::string& outName, const ConversionRequest& request,
+                              CProgressLine& progress) {
+  PipelineOutcome outcome;
+  const ConversionKind kind = request.detectSource ? -1 : LegacyKindOf(request.spec);
+  if (kind >= 0) {
+    CPipeline pipeline(outFd, outName, kind, request.spec.tagged, progress);
+    const ConversionSpec spec = request.spec;
+    pipeline.m_onFirstChunk = [spec](const std::string& name, const unsigned char* bytes,
+                                     std::size_t length) { WarnIfUtf8(name, spec, bytes, length); };
+    outcome = pipeline.Run(inputs);
+  } else {
+    CGeneralRun run(outFd, outName, request, progress);
+    outcome = run.Run(inputs);
+  }
+  progress.End();
+  return outcome;
+}
 
 PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               const std::string& outName, ConversionKind kind, bool tagged,
                               CProgressLine& progress) {
-  PipelineOutcome outcome;
-  {
-    CPipeline pipeline(outFd, outName, kind, tagged, progress);
-    outcome = pipeline.Run(inputs);
+  ConversionRequest request;
+  if (const ConversionEntry* entry = FindConversion(kind)) {
+    request.spec = SpecOf(*entry, tagged, false);
+    request.name = entry->id;
   }
-  progress.End();
-  return outcome;
+  return ConvertInputs(inputs, outFd, outName, request, progress);
 }
 
 std::uint64_t TotalInputSize(const std::vector<std::string>& inputs) {

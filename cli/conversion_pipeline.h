@@ -12,6 +12,7 @@
 
 #include "cli/progress_line.h"
 #include "engine/convert.h"
+#include "engine/converter.h"
 
 namespace tavrik::cli {
 
@@ -19,9 +20,28 @@ namespace tavrik::cli {
 inline constexpr std::size_t kChunkSize = 1u << 20;
 
 struct PipelineOutcome {
-  bool inputFailed = false;   // some input could not be opened or read
-  bool outputFailed = false;  // writing stopped; the rest was not converted
+  bool inputFailed = false;       // some input could not be opened or read
+  bool outputFailed = false;      // writing stopped; the rest was not converted
+  bool conversionFailed = false;  // a character the target cannot hold stopped the run,
+                                  // or an input's encoding could not be told
 };
+
+// A conversion as the command line asks for it.
+struct ConversionRequest {
+  ConversionSpec spec;
+  bool detectSource = false;         // spec.from is found for each input
+  bool targetFollowsSource = false;  // and spec.to with it
+  std::string name;                  // as the user named it
+};
+
+// Each input ("-" is standard input) is converted as a text of its own, in
+// order, into outFd. Failures are reported on standard error as they
+// happen; a failing input is skipped and the next one follows. Invalid
+// UTF-8, replaced characters and a UTF-8 text given to an 8-bit conversion
+// get a warning each.
+PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
+                              const std::string& outName, const ConversionRequest& request,
+                              CProgressLine& progress);
 
 // Each input ("-" is standard input) is converted as a text of its own, in
 // order, into outFd. Failures are reported on standard error as they

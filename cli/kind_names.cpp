@@ -1,34 +1,28 @@
 #include "cli/kind_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavrik::cli {
 
-const KindName kKindNames[kKindCount] = {
-    {"lat1250-cyr1251", "Latinica 1250 -> Ćirilica CP1251"},
-    {"latyu-cyr1251", "Latinica YUSCII (DOS) -> Ćirilica CP1251"},
-    {"latyu-lat1250", "Latinica YUSCII (DOS) -> Latinica 1250"},
-    {"cyryu-cyr1251", "Ćirilica YUSCII (DOS) -> Ćirilica CP1251"},
-    {"cyr1251-lat1250", "Ćirilica CP 1251 -> Latinica 1250"},
-    {"cyr1251-iso88595", "Ćirilica CP 1251 -> Ćirilica ISO-8859-5"},
-    {"iso88595-cyr1251", "Ćirilica ISO-8859-5 -> Ćirilica CP 1251"},
-};
-
-std::optional<ConversionKind> ParseKind(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + kKindCount) return text[0] - '0';
-  for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
-    if (text == kKindNames[kind].id) return kind;
+const ConversionEntry* ParseKind(const std::string& text) {
+  if (!text.empty() && text.size() <= 3 && (text[0] != '0' || text.size() == 1) &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return FindConversion(static_cast<ConversionKind>(std::stoi(text)));
   }
-  return std::nullopt;
+  return FindConversion(text);
 }
 
 std::string KindList() {
+  std::size_t width = 0;
+  for (const ConversionEntry& entry : Conversions()) width = std::max(width, std::strlen(entry.id));
   std::string list;
-  for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
-    const char* id = kKindNames[kind].id;
-    list += std::to_string(kind) + "  " + id;
-    list.append(18 - std::strlen(id), ' ');
-    list += kKindNames[kind].listText;
+  for (const ConversionEntry& entry : Conversions()) {
+    std::string number = std::to_string(entry.number);
+    list.append(2 - std::min<std::size_t>(2, number.size()), ' ');
+    list += number + "  " + entry.id;
+    list.append(width + 2 - std::strlen(entry.id), ' ');
+    list += entry.listText;
     list += '\n';
   }
   return list;

@@ -1,4 +1,5 @@
 // tavrikuj: the command-line converter.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,13 +16,16 @@
 #include "cli/kind_names.h"
 #include "cli/output_file.h"
 #include "cli/usage_text.h"
+#include "engine/detect.h"
 
 namespace {
 
+using namespace tavrik;
 using namespace tavrik::cli;
 
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
+constexpr std::size_t kDetectionSample = 64 * 1024;
 
 void OnTerminatingSignal(int signal) {
   RemoveTemporaryOnSignal();
@@ -47,6 +51,57 @@ int PrintToStandardOutput(const std::string& text) {
   return 0;
 }
 
+ConversionRequest RequestOf(const Options& options) {
+  ConversionRequest request;
+  request.spec = options.spec;
+  request.detectSource = options.detectSource;
+  request.targetFollowsSource = options.targetFollowsSource;
+  request.name = options.conversionName;
+  return request;
+}
+
+// --detect: one line per file, "FILE: ENCODING SCRIPT".
+int Detect(const std::vector<std::string>& files) {
+  int status = 0;
+  std::string lines;
+  for (const std::string& file : files) {
+    const bool standardInput = file == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<unsigned char> sample(kDetectionSample);
+    std::size_t length = 0;
+    bool failed = fd < 0;
+    if (fd < 0) {
+      ReportFileError(file, errno);
+    } else {
+      while (length < sample.size()) {
+        const ssize_t n = ::read(fd, sample.data() + length, sample.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          ReportFileError(file, errno);
+          failed = true;
+        }
+        if (n <= 0) break;
+        length += static_cast<std::size_t>(n);
+      }
+      if (!standardInput) ::close(fd);
+    }
+    if (failed) {
+      status = kExitFileError;
+      continue;
+    }
+    const Detection found = DetectEncoding(sample.data(), length);
+    const std::string shown = standardInput ? "-" : file;
+    if (found.sure) {
+      lines += shown + ": " + EncodingName(found.encoding) + " " + ScriptName(found.script) + "\n";
+    } else {
+      lines += shown + ": cannot tell (perhaps " + EncodingName(found.encoding) + " " +
+               ScriptName(found.script) + ")\n";
+    }
+  }
+  const int printed = PrintToStandardOutput(lines);
+  return status != 0 ? status : printed;
+}
+
 int Convert(const Options& options) {
   const std::vector<std::string> inputs =
       options.files.empty() ? std::vector<std::string>{"-"} : options.files;
@@ -66,12 +121,12 @@ int Convert(const Options& options) {
   CProgressLine progress(TotalInputSize(inputs));
   PipelineOutcome outcome;
   try {
-    outcome = ConvertInputs(inputs, outFd, outName, options.kind, options.tagged, progress);
+    outcome = ConvertInputs(inputs, outFd, outName, RequestOf(options), progress);
   } catch (const std::exception& error) {  // no memory or no threads to be had
     ReportMessage(error.what());
     outcome.outputFailed = true;
   }
-  if (outcome.inputFailed || outcome.outputFailed) {
+  if (outcome.inputFailed || outcome.outputFailed || outcome.conversionFailed) {
     if (output) ReportMessage(output->Name() + ": left as it was");
     return kExitFileError;  // the output's temporary file goes with it
   }
@@ -104,10 +159,17 @@ int main(int argc, char* argv[]) {
     case Action::help: return PrintToStandardOutput(HelpText());
     case Action::version: return PrintToStandardOutput(VersionText());
     case Action::list: return PrintToStandardOutput(KindList());
-    case Action::convertInPlace:
-      return ConvertFilesInPlace(options.files, options.kind, options.tagged, options.backup)
+    case Action::detect: return Detect(options.files);
+    case Action::convertInPlace: {
+      const ConversionKind kind = options.detectSource ? -1 : LegacyKindOf(options.spec);
+      if (kind < 0) {
+        std::fputs("tavrikuj: -i works with the seven 8-bit conversions only, for now\n", stderr);
+        return kExitUsage;
+      }
+      return ConvertFilesInPlace(options.files, kind, options.spec.tagged, options.backup)
                  ? 0
                  : kExitFileError;
+    }
     case Action::convert: RemoveTemporaryOnInterrupt(); return Convert(options);
   }
   return 0;

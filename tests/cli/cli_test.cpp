@@ -59,7 +59,18 @@ TEST(Tavrikuj, UsageErrorsExitWith2AndSayWhy) {
   const UsageCase cases[] = {
       {{}, "no conversion kind given (-k KIND)", true},
       {{"-t", "file"}, "no conversion kind given (-k KIND)", true},
-      {{"-k", "7"}, "unknown conversion kind '7'", true},
+      {{"-k", "99"}, "unknown conversion kind '99'", true},
+      {{"-k", "0", "--from", "utf-8"}, "-k cannot be used with --from, --to or --script", false},
+      {{"--from", "koi8-r"},
+       "unknown encoding 'koi8-r' for --from (cp1250, cp1251, iso-8859-5, yuscii-lat, "
+       "yuscii-cyr, utf-8)",
+       false},
+      {{"--from", "utf-8", "--script", "greek"},
+       "unknown script 'greek' for --script (cyrillic, latin)", false},
+      {{"-k", "7", "--literal", "--accurate"}, "--literal and --accurate cannot be used together",
+       false},
+      {{"-k", "7", "--replace=ab"}, "--replace takes one ASCII character", false},
+      {{"--detect"}, "--detect needs at least one FILE", false},
       {{"-k", "-1"}, "unknown conversion kind '-1'", true},
       {{"-k", "cyr1251"}, "unknown conversion kind 'cyr1251'", true},
       {{"-k", "05"}, "unknown conversion kind '05'", true},
@@ -89,17 +100,19 @@ TEST(Tavrikuj, UsageErrorsExitWith2AndSayWhy) {
   }
 }
 
-TEST(Tavrikuj, ListShowsTheSevenKindsInUtf8) {
+TEST(Tavrikuj, ListShowsEveryConversionInUtf8) {
   const RunResult result = RunTavrikuj({"-l"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out,
-            "0  lat1250-cyr1251   Latinica 1250 -> Ćirilica CP1251\n"
-            "1  latyu-cyr1251     Latinica YUSCII (DOS) -> Ćirilica CP1251\n"
-            "2  latyu-lat1250     Latinica YUSCII (DOS) -> Latinica 1250\n"
-            "3  cyryu-cyr1251     Ćirilica YUSCII (DOS) -> Ćirilica CP1251\n"
-            "4  cyr1251-lat1250   Ćirilica CP 1251 -> Latinica 1250\n"
-            "5  cyr1251-iso88595  Ćirilica CP 1251 -> Ćirilica ISO-8859-5\n"
-            "6  iso88595-cyr1251  Ćirilica ISO-8859-5 -> Ćirilica CP 1251\n");
+  EXPECT_EQ(result.out.substr(0, result.out.find(" 7 ")),
+            " 0  lat1250-cyr1251   Latinica 1250 -> Ćirilica CP1251\n"
+            " 1  latyu-cyr1251     Latinica YUSCII (DOS) -> Ćirilica CP1251\n"
+            " 2  latyu-lat1250     Latinica YUSCII (DOS) -> Latinica 1250\n"
+            " 3  cyryu-cyr1251     Ćirilica YUSCII (DOS) -> Ćirilica CP1251\n"
+            " 4  cyr1251-lat1250   Ćirilica CP 1251 -> Latinica 1250\n"
+            " 5  cyr1251-iso88595  Ćirilica CP 1251 -> Ćirilica ISO-8859-5\n"
+            " 6  iso88595-cyr1251  Ćirilica ISO-8859-5 -> Ćirilica CP 1251\n");
+  EXPECT_NE(result.out.find(" 7  lat-cyr-utf8      Latinica UTF-8 -> Ćirilica UTF-8\n"),
+            std::string::npos);
   EXPECT_EQ(RunTavrikuj({"--list"}).out, result.out);
 }
 

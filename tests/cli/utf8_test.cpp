@@ -1,0 +1,131 @@
+// tavrikuj with UTF-8: the presets, the general form, detection and the
+// messages for text that is not plain sailing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "engine/converter.h"
+#include "tests/cli/run_program.h"
+
+namespace tavrik::test {
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Row {
+  std::vector<std::string> arguments;
+  std::string in;
+  std::string out;
+};
+
+TEST(TavrikujUtf8, ConvertsAsAReaderExpects) {
+  const Row rows[] = {
+      {{"-k", "lat-cyr-utf8"}, "Džon i Ljubav, šećer\n", "Џон и Љубав, шећер\n"},
+      {{"-k", "7", "--literal"}, "Džon i Ljubav, šećer\n", "Џон и Љубав, шећер\n"},
+      {{"-k", "cyr-lat-utf8", "--literal"}, "ЉУБАВ\n", "LJUBAV\n"},
+      {{"--from", "utf-8", "--script", "cyrillic"}, "Njiva", "Њива"},
+      {{"--from", "cp1251", "--to", "utf-8"}, "\x8A\xF3\xE1\xE0\xE2", "Љубав"},
+      {{"--from", "utf8", "--to", "windows-1251"}, "Љубав", "\x8A\xF3\xE1\xE0\xE2"},
+      {{"--to", "utf-8"}, "\x8A\xF3\xE1\xE0\xE2 \xE8 \xF1\xEC\xF0\xF2", "Љубав и смрт"},
+      {{"-k", "cyr1251-lat-utf8", "--literal", "-t"}, "<\x8A>\x8A", "<Љ>LJ"},
+      {{"-k", "0"}, "Konj", "\xCA\xEE\x9C"},
+  };
+  for (const Row& row : rows) {
+    const RunResult result = RunTavrikuj(row.arguments, RunSetup().Input(row.in));
+    EXPECT_EQ(result.exitCode, 0) << row.arguments[1] << result.err;
+    EXPECT_EQ(result.out, row.out) << row.arguments[1];
+    EXPECT_EQ(result.err, "") << row.arguments[1];
+  }
+}
+
+TEST(TavrikujUtf8, AnEightBitConversionOfUtf8TextWarnsButConverts) {
+  const std::string text = "Džon i Ljubav\n";
+  const RunResult result = RunTavrikuj({"-k", "0"}, RunSetup().Input(text));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, Convert(text, false, 0));
+  EXPECT_EQ(result.err,
+            "tavrikuj: standard input: looks like UTF-8 (Latin); try -k lat-utf8-cyr1251\n");
+}
+
+TEST(TavrikujUtf8, InvalidBytesPassThroughWithOneWarning) {
+  CTemporaryFolder folder;
+  Write(folder.File("a"), "Lj\xFFubav \xC3(");
+  const RunResult result = RunTavrikuj({"-k", "lat-cyr-utf8", folder.File("a")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "Љ\xFFубав \xC3(");
+  EXPECT_EQ(result.err, "tavrikuj: " + folder.File("a") +
+                            ": 2 bytes are not UTF-8 (the first at byte 2); passed through "
+                            "unchanged\n");
+}
+
+TEST(TavrikujUtf8, AnUnmappableCharacterStopsAndLeavesTheOutputAsItWas) {
+  CTemporaryFolder folder;
+  Write(folder.File("in"), "ред\nсе ž\n");
+  Write(folder.File("out"), "old");
+  const RunResult stopped =
+      RunTavrikuj({"-k", "utf8-cyr1251", "-o", folder.File("out"), folder.File("in")});
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find(folder.File("in") +
+                             ":2:4: U+017E 'ž' cannot be written in cp1251; stopped"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(Read(folder.File("out")), "old");
+
+  const RunResult replaced = RunTavrikuj(
+      {"-k", "utf8-cyr1251", "--replace", "-o", folder.File("out"), folder.File("in")});
+  EXPECT_EQ(replaced.exitCode, 0);
+  EXPECT_EQ(Read(folder.File("out")), "\xF0\xE5\xE4\n\xF1\xE5 ?\n");
+  EXPECT_NE(replaced.err.find("1 character not in cp1251 written as '?'"), std::string::npos);
+}
+
+TEST(TavrikujUtf8, DetectNamesEncodingAndScript) {
+  CTemporaryFolder folder;
+  Write(folder.File("cyr"), "\x8A\xF3\xE1\xE0\xE2 \xE8 \xF1\xEC\xF0\xF2 \xF3 \xE3\xF0\xE0\xE4\xF3");
+  Write(folder.File("utf"), "Šta je to, Ljubo?");
+  const RunResult result =
+      RunTavrikuj({"--detect", folder.File("cyr"), folder.File("utf"), folder.File("none")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, folder.File("cyr") + ": cp1251 cyrillic\n" + folder.File("utf") +
+                            ": utf-8 latin\n");
+  EXPECT_NE(result.err.find(folder.File("none")), std::string::npos);
+}
+
+// A UTF-8 text of several chunks, cut anywhere by the pipe, comes out as one
+// conversion of the whole.
+TEST(TavrikujUtf8, LargeStreamsMatchTheWholeConversion) {
+  std::mt19937 rng(5);
+  static const char* const kPieces[] = {"Lj", "nj", "D", "ž", "Љ", "у", " ", "<", ">", "\xFF",
+                                        "z\xCC\x8C", "\n", "a", "ш"};
+  std::string text;
+  while (text.size() < (3u << 20)) text += kPieces[rng() % std::size(kPieces)];
+  ConversionSpec spec;
+  spec.from = spec.to = Encoding::utf8;
+  spec.change = ScriptChange::latinToCyrillic;
+  spec.tagged = true;
+  const std::string expected = ConvertString(spec, text);
+  std::size_t at = 0;
+  std::string received;
+  const RunResult piped = RunTavrikujStreaming(
+      {"-k", "lat-cyr-utf8", "--literal", "-t"},
+      [&](std::string& piece) {
+        if (at == text.size()) return false;
+        const std::size_t size = std::min<std::size_t>(1 + rng() % 100000, text.size() - at);
+        piece = text.substr(at, size);
+        at += size;
+        return true;
+      },
+      [&](const char* bytes, std::size_t count) { received.append(bytes, count); });
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_TRUE(received == expected);
+}
+
+}  // namespace
+}  // namespace tavrik::test
