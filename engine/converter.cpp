@@ -3,11 +3,14 @@
 // again. Invalid UTF-8 travels as raw bytes and comes out as it went in.
 #include "engine/converter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/code_page_text.h"
 #include "engine/code_point.h"
+#include "engine/direct_path.h"
 #include "engine/script_letters.h"
 #include "engine/stream.h"
 #include "engine/utf8.h"
@@ -54,7 +57,8 @@ ConversionKind LegacyKindOf(const ConversionSpec& spec) {
 
 class CConverter::CImpl {
  public:
-  CImpl(const ConversionSpec& spec, ConvertPath path) : m_spec(spec), m_path(path) {
+  CImpl(const ConversionSpec& spec, ConvertPath path, bool referenceOnly)
+      : m_spec(spec), m_path(path), m_referenceOnly(referenceOnly) {
     const ConversionKind kind = LegacyKindOf(spec);
     if (kind >= 0) {
       m_legacy = std::make_unique<CStreamConverter>(kind, spec.tagged, path);
@@ -65,6 +69,7 @@ class CConverter::CImpl {
                               : MakeLiteralStage(spec.change);
     }
     m_compose = m_stage != nullptr || IsEightBit(spec.to);
+    if (!referenceOnly) m_direct = detail::CDirectPath::Make(spec);
     if (IsEightBit(spec.from)) {
       const CodePage page = PageOf(spec.from);
       for (int b = 0; b < 256; ++b) m_decode[b] = DecodeByte(page, static_cast<unsigned char>(b));
@@ -78,8 +83,31 @@ class CConverter::CImpl {
       m_report = ConversionReport{};
       m_fresh = false;
     }
-    Decode(chunk, length, false);
-    return Process(false, out);
+    if (!m_direct) {
+      Decode(chunk, length, false);
+      return Process(false, out);
+    }
+    // The fast path wherever it can; a few bytes at a time through the
+    // general one where it cannot, until that holds nothing back again.
+    constexpr std::size_t kStep = 8;
+    std::size_t i = 0;
+    std::size_t written = 0;
+    while (i < length && !m_report.stopped) {
+      if (Clean()) {
+        const detail::DirectResult run =
+            m_direct->Run(chunk + i, length - i, out + written, m_depth);
+        CountPosition(out + written, run.written);
+        i += run.consumed;
+        written += run.written;
+        m_offset += run.consumed;
+        if (i == length) break;
+      }
+      const std::size_t step = std::min(kStep, length - i);
+      Decode(chunk + i, step, false);
+      written += Process(false, out + written);
+      i += step;
+    }
+    return written;
   }
 
   std::size_t Finish(unsigned char* out) {
@@ -92,13 +120,36 @@ class CConverter::CImpl {
     }
     if (m_stage) m_stage->Reset();
     const ConversionReport report = m_report;
-    *this = CImpl(m_spec, m_path);
+    *this = CImpl(m_spec, m_path, m_referenceOnly);
     m_report = report;
     m_fresh = true;
     return written;
   }
 
   bool Stopped() const { return m_report.stopped; }
+
+  // The general path holds nothing back, so the fast one may go on.
+  bool Clean() const {
+    return m_heldBytes.empty() && m_heldBase == 0 && m_stageIn.empty() && !m_atStart;
+  }
+
+  // Lines and columns of output the fast path wrote, for the messages.
+  void CountPosition(const unsigned char* text, std::size_t length) {
+    const unsigned char* from = text;
+    const unsigned char* const end = text + length;
+    while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
+      ++m_line;
+      m_column = 0;
+      from = static_cast<const unsigned char*>(found) + 1;
+    }
+    if (IsEightBit(m_spec.to)) {
+      m_column += static_cast<std::size_t>(end - from);
+    } else {
+      std::uint64_t characters = 0;
+      for (; from < end; ++from) characters += (*from & 0xC0) != 0x80;
+      m_column += characters;
+    }
+  }
   const ConversionReport& Report() const { return m_report; }
 
   CImpl& operator=(CImpl&&) = default;
@@ -303,7 +354,9 @@ class CConverter::CImpl {
 
   ConversionSpec m_spec;
   ConvertPath m_path;
+  bool m_referenceOnly;
   std::unique_ptr<CStreamConverter> m_legacy;
+  std::unique_ptr<detail::CDirectPath> m_direct;
   std::unique_ptr<CScriptStage> m_stage;
   bool m_compose = false;
   std::array<char32_t, 256> m_decode{};
@@ -322,8 +375,8 @@ class CConverter::CImpl {
   ConversionReport m_report;
 };
 
-CConverter::CConverter(const ConversionSpec& spec, ConvertPath path)
-    : m_impl(std::make_unique<CImpl>(spec, path)) {}
+CConverter::CConverter(const ConversionSpec& spec, ConvertPath path, bool referenceOnly)
+    : m_impl(std::make_unique<CImpl>(spec, path, referenceOnly)) {}
 CConverter::~CConverter() = default;
 
 std::size_t CConverter::Convert(const unsigned char* chunk, std::size_t length,
@@ -337,8 +390,8 @@ bool CConverter::Stopped() const { return m_impl->Stopped(); }
 const ConversionReport& CConverter::Report() const { return m_impl->Report(); }
 
 std::string ConvertString(const ConversionSpec& spec, std::string_view text,
-                          ConversionReport* report) {
-  CConverter converter(spec);
+                          ConversionReport* report, bool referenceOnly) {
+  CConverter converter(spec, BestPath(), referenceOnly);
   std::string out(CConverter::OutputRoom(text.size()), '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(out.data());
   std::size_t written =

@@ -53,7 +53,10 @@ struct ConversionReport {
 
 class CConverter {
  public:
-  explicit CConverter(const ConversionSpec& spec, ConvertPath path = BestPath());
+  // With referenceOnly, the general conversions run only their plain path
+  // (the yardstick the fast one is tested against).
+  explicit CConverter(const ConversionSpec& spec, ConvertPath path = BestPath(),
+                      bool referenceOnly = false);
   ~CConverter();
   CConverter(const CConverter&) = delete;
   CConverter& operator=(const CConverter&) = delete;
@@ -82,6 +85,6 @@ class CConverter {
 
 // A whole text at once; report may be null.
 std::string ConvertString(const ConversionSpec& spec, std::string_view text,
-                          ConversionReport* report = nullptr);
+                          ConversionReport* report = nullptr, bool referenceOnly = false);
 
 }  // namespace tavrik

@@ -205,3 +205,64 @@ TEST(Registry, NumbersIdsAndPairsAreUnique) {
 
 }  // namespace
 }  // namespace tavrik::test
+
+namespace tavrik::test {
+namespace {
+
+// Text weighted toward what the fast path must hand over: digraphs, marks,
+// invalid bytes, characters some pages lack, tags, marks at the start.
+std::string Tricky(std::mt19937& rng, std::size_t size) {
+  static const char* const kPieces[] = {
+      "L", "j", "N", "D", "ž", "Ž", "d", "n", "l", "J", "z", "c", "s\xCC\x8C", "c\xCC\x81",
+      "<", ">", " ", "\n", "a", "Љ", "ш", "Џ", "щ", "\xFF", "\xC3", "\xE2\x82\xAC", "😀",
+      "\xEF\xBB\xBF", "č", "ß", "é", "Ǆ", "@", "[", "{", "~", "Q", "x", "ь", "\xC2\xA0"};
+  std::string text;
+  while (text.size() < size) {
+    if (rng() % 4 == 0) {
+      text += static_cast<char>(rng());
+    } else {
+      text += kPieces[rng() % std::size(kPieces)];
+    }
+  }
+  return text;
+}
+
+// Every pair of encodings, every change of script, both modes, both ways of
+// handling what the target cannot hold: the fast path gives the bytes and
+// the report of the plain one, at every length and at every cut.
+TEST(ConverterPaths, FastPathMatchesTheReference) {
+  std::mt19937 rng(99);
+  constexpr Encoding kAll[] = {Encoding::cp1250,      Encoding::cp1251,
+                               Encoding::iso8859_5,   Encoding::yusciiLatin,
+                               Encoding::yusciiCyrillic, Encoding::utf8};
+  for (Encoding from : kAll) {
+    for (Encoding to : kAll) {
+      for (ScriptChange change : {ScriptChange::none, ScriptChange::latinToCyrillic,
+                                  ScriptChange::cyrillicToLatin}) {
+        for (int variant = 0; variant < 4; ++variant) {
+          ConversionSpec spec = Spec(from, to, change, variant & 1);
+          if (variant & 2) spec.unmappable = Unmappable::replace;
+          if (LegacyKindOf(spec) >= 0) continue;
+          for (int round = 0; round < 6; ++round) {
+            const std::string text = Tricky(rng, rng() % 300);
+            ConversionReport fast, plain;
+            const std::string expected = ConvertString(spec, text, &plain, true);
+            ASSERT_EQ(ConvertString(spec, text, &fast), expected)
+                << EncodingName(from) << " -> " << EncodingName(to) << " " << int(change)
+                << " variant " << variant;
+            EXPECT_EQ(fast.stopped, plain.stopped);
+            if (plain.stopped) continue;  // what lies beyond the stop is not looked at
+            EXPECT_EQ(fast.invalidBytes, plain.invalidBytes);
+            EXPECT_EQ(fast.firstInvalidOffset, plain.firstInvalidOffset);
+            EXPECT_EQ(fast.replaced, plain.replaced);
+            EXPECT_EQ(fast.line, plain.line);
+            EXPECT_EQ(fast.column, plain.column);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrik::test

@@ -1,0 +1,295 @@
+#include "engine/direct_path.h"
+
+#include <cstring>
+
+#include "engine/code_page_text.h"
+#include "engine/code_point.h"
+#include "engine/script_letters.h"
+#include "engine/utf8.h"
+
+namespace tavrik::detail {
+namespace {
+
+enum Flags : std::uint8_t {
+  kDigraphStart = 1,  // L l N n D d, Latin to Cyrillic
+  kComposable = 2,    // c s z C S Z where marks are composed
+  kSimple = 4,        // nothing to look at but the entry itself
+};
+
+CodePage PageOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::cp1250: return CodePage::Cp1250;
+    case Encoding::cp1251: return CodePage::Cp1251;
+    case Encoding::iso8859_5: return CodePage::Iso8859_5;
+    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
+    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
+    case Encoding::utf8: break;
+  }
+  return CodePage::Cp1250;
+}
+
+int StarterIndex(char32_t c) {
+  switch (c) {
+    case U'L': return 0;
+    case U'l': return 1;
+    case U'N': return 2;
+    case U'n': return 3;
+    case U'D': return 4;
+    case U'd': return 5;
+    default: return -1;
+  }
+}
+
+int SecondIndex(char32_t c) {
+  switch (c) {
+    case U'j': return 0;
+    case U'J': return 1;
+    case U'ž': return 2;
+    case U'Ž': return 3;
+    default: return -1;
+  }
+}
+
+// Decodes one character at source; length 0 when the general path must
+// look at it (invalid, or cut by the end).
+struct Decoded {
+  char32_t c;
+  std::size_t length;
+};
+
+inline Decoded DecodeUtf8At(const unsigned char* s, std::size_t available) {
+  const unsigned char b = s[0];
+  if (b < 0x80) return {b, 1};
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (available < 2 || (s[1] & 0xC0) != 0x80) return {0, 0};
+    return {static_cast<char32_t>(((b & 0x1F) << 6) | (s[1] & 0x3F)), 2};
+  }
+  const Utf8Step step = DecodeUtf8Step(s, available, false);
+  if (!step.valid || step.length == 0) return {0, 0};
+  return {step.codePoint, step.length};
+}
+
+}  // namespace
+
+std::unique_ptr<CDirectPath> CDirectPath::Make(const ConversionSpec& spec) {
+  if (spec.accurate && spec.change != ScriptChange::none) return nullptr;
+  std::unique_ptr<CDirectPath> path(new CDirectPath);
+  if (!path->Build(spec)) return nullptr;
+  return path;
+}
+
+bool CDirectPath::Build(const ConversionSpec& spec) {
+  m_spec = spec;
+  m_utf8In = !IsEightBit(spec.from);
+  m_utf8Out = !IsEightBit(spec.to);
+  m_tagged = spec.tagged && spec.change != ScriptChange::none;
+  const bool compose = spec.change != ScriptChange::none || !m_utf8Out;
+  if (!m_utf8In) {
+    const CodePage page = PageOf(spec.from);
+    for (int b = 0; b < 256; ++b) m_decode[b] = DecodeByte(page, static_cast<unsigned char>(b));
+  }
+  const CodePage target = PageOf(spec.to);
+  auto encode = [&](const char32_t* text, int count, Entry& entry) {
+    entry = Entry{};
+    unsigned char bytes[16];
+    unsigned char* out = bytes;
+    for (int k = 0; k < count; ++k) {
+      if (m_utf8Out) {
+        out = PutUtf8(text[k], out);
+      } else {
+        const int byte = text[k] <= 0xFFFF ? EncodeChar(target, static_cast<char16_t>(text[k])) : -1;
+        if (byte < 0) return;  // unmappable: the general path stops or replaces
+        *out++ = static_cast<unsigned char>(byte);
+      }
+    }
+    const auto n = static_cast<std::size_t>(out - bytes);
+    if (n > 4) return;
+    entry.length = static_cast<std::uint8_t>(n);
+    std::memcpy(entry.bytes, bytes, n);
+  };
+  for (char32_t c = 0; c < kTableSize; ++c) {
+    encode(&c, 1, m_plain[c]);
+    char32_t changed[3] = {c};
+    int count = 1;
+    if (spec.change == ScriptChange::latinToCyrillic) {
+      changed[0] = LatinToCyrillicLetter(c);
+    } else if (spec.change == ScriptChange::cyrillicToLatin) {
+      count = CyrillicToLatinLetter(c, changed);
+    }
+    encode(changed, count, m_changed[c]);
+    std::uint8_t flags = 0;
+    if (spec.change == ScriptChange::latinToCyrillic && CanStartLatinDigraph(c)) {
+      flags |= kDigraphStart;
+    }
+    if (compose && (c == U'c' || c == U's' || c == U'z' || c == U'C' || c == U'S' || c == U'Z')) {
+      flags |= kComposable;
+    }
+    m_changed[c].flags = flags;
+    m_plain[c].flags = flags & kComposable;
+    if (spec.change == ScriptChange::none) m_changed[c] = m_plain[c];
+    // The mark at the start of a text is the general path's to decide.
+    if (c == 0xFEFF) m_changed[c].length = m_plain[c].length = 0;
+  }
+  static constexpr char32_t kStarters[] = {U'L', U'l', U'N', U'n', U'D', U'd'};
+  static constexpr char32_t kSeconds[] = {U'j', U'J', U'ž', U'Ž'};
+  for (int s = 0; s < 6; ++s) {
+    for (int k = 0; k < 4; ++k) {
+      const char32_t folded = FoldLatinDigraph(kStarters[s], kSeconds[k]);
+      if (folded != 0) encode(&folded, 1, m_folded[s][k]);
+    }
+  }
+  auto markSimple = [&](Entry& entry, char32_t c) {
+    if (entry.length > 0 && entry.flags == 0 && !(m_tagged && (c == U'<' || c == U'>')))
+      entry.flags = kSimple;
+  };
+  for (char32_t c = 0; c < kTableSize; ++c) {
+    markSimple(m_changed[c], c);
+    markSimple(m_plain[c], c);
+  }
+  if (!m_utf8In) {
+    for (int b = 0; b < 256; ++b) {
+      const char32_t c = m_decode[b];
+      if (c < kTableSize) {
+        m_byteChanged[b] = m_changed[c];
+        m_bytePlain[b] = m_plain[c];
+      }
+    }
+  }
+  m_asciiSame = true;
+  for (char32_t c = 0; c < 0x80; ++c) {
+    if (m_changed[c].length != 1 || m_changed[c].bytes[0] != c || m_changed[c].flags != kSimple ||
+        (!m_utf8In && m_decode[c] != c)) {
+      m_asciiSame = false;
+    }
+  }
+  return true;
+}
+
+template <bool kUtf8In>
+std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t length,
+                                   unsigned char*& out, const Entry* table,
+                                   const Entry* byteTable) const {
+  unsigned char* o = out;
+  while (i < length) {
+    const unsigned char b = source[i];
+    const Entry* entry;
+    std::size_t size = 1;
+    if (!kUtf8In) {
+      entry = &byteTable[b];
+    } else if (b < 0x80) {
+      entry = &table[b];
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < length && (source[i + 1] & 0xC0) == 0x80) {
+      entry = &table[((b & 0x1F) << 6) | (source[i + 1] & 0x3F)];
+      size = 2;
+    } else {
+      break;
+    }
+    if ((entry->flags & kSimple) == 0) break;
+    std::memcpy(o, entry->bytes, 4);
+    o += entry->length;
+    i += size;
+  }
+  out = o;
+  return i;
+}
+
+DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
+                              unsigned char* destination, std::int64_t& depth) const {
+  std::size_t i = 0;
+  unsigned char* out = destination;
+  const bool utf8In = m_utf8In;
+  while (i < length) {
+    {
+      const bool outside = depth == 0 || !m_tagged;
+      const Entry* table = outside ? m_changed : m_plain;
+      const Entry* bytes = outside ? m_byteChanged : m_bytePlain;
+      i = utf8In ? RunSimple<true>(source, i, length, out, table, bytes)
+                 : RunSimple<false>(source, i, length, out, table, bytes);
+      if (i == length) break;
+    }
+    // Runs of ASCII that come out as they are, eight bytes at a time.
+    if (m_asciiSame && (depth == 0 || !m_tagged)) {
+      while (i + 8 <= length) {
+        std::uint64_t word;
+        std::memcpy(&word, source + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        if (m_tagged && std::memchr(source + i, '<', 8) != nullptr) break;
+        std::memcpy(out, &word, 8);
+        out += 8;
+        i += 8;
+      }
+      if (i == length) break;
+    }
+    Decoded d;
+    if (utf8In) {
+      d = DecodeUtf8At(source + i, length - i);
+      if (d.length == 0) break;
+    } else {
+      d = {m_decode[source[i]], 1};
+    }
+    const char32_t c = d.c;
+    if (c >= kTableSize) {
+      // Beyond the letters: no change of script, only of encoding.
+      if (utf8In && m_utf8Out) {
+        std::memcpy(out, source + i, d.length);
+        out += d.length;
+      } else if (m_utf8Out) {
+        if (c == 0xFEFF) break;
+        out = PutUtf8(c, out);
+      } else {
+        const int byte = c <= 0xFFFF && c != 0xFEFF
+                             ? EncodeChar(PageOf(m_spec.to), static_cast<char16_t>(c))
+                             : -1;
+        if (byte < 0) break;
+        *out++ = static_cast<unsigned char>(byte);
+      }
+      i += d.length;
+      continue;
+    }
+    const bool outside = depth == 0 || !m_tagged;
+    const Entry* entry = outside ? &m_changed[c] : &m_plain[c];
+    if (m_tagged && (c == U'<' || c == U'>')) {
+      if (entry->length == 0) break;
+      std::memcpy(out, entry->bytes, 4);
+      out += entry->length;
+      i += d.length;
+      depth += c == U'<' ? 1 : depth > 0 ? -1 : 0;
+      continue;
+    }
+    if (entry->flags != 0) {
+      if (i + d.length >= length) break;  // the next character decides
+      Decoded next;
+      if (utf8In) {
+        next = DecodeUtf8At(source + i + d.length, length - i - d.length);
+        if (next.length == 0) break;
+      } else {
+        next = {m_decode[source[i + d.length]], 1};
+      }
+      if ((entry->flags & kComposable) != 0 && next.c >= 0x300 && next.c < 0x370) break;
+      if ((entry->flags & kDigraphStart) != 0) {
+        // D + z + caron is Dž too: the general path composes it first.
+        if (next.c == U'z' || next.c == U'Z') {
+          const std::size_t after = i + d.length + next.length;
+          if (after >= length || (utf8In && (source[after] == 0xCC || source[after] == 0xCD)))
+            break;
+        }
+        const int k = SecondIndex(next.c);
+        if (k >= 0) {
+          const Entry& folded = m_folded[StarterIndex(c)][k];
+          if (folded.length == 0) break;
+          std::memcpy(out, folded.bytes, 4);
+          out += folded.length;
+          i += d.length + next.length;
+          continue;
+        }
+      }
+    }
+    if (entry->length == 0) break;
+    std::memcpy(out, entry->bytes, 4);
+    out += entry->length;
+    i += d.length;
+  }
+  return {i, static_cast<std::size_t>(out - destination)};
+}
+
+}  // namespace tavrik::detail
