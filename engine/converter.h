@@ -62,7 +62,7 @@ class CConverter {
   CConverter& operator=(const CConverter&) = delete;
 
   // Room a destination needs for a chunk of length bytes, or for Finish
-  // (length 0).
+  // (length 0). The converter may use all of it, but nothing beyond it.
   static constexpr std::size_t OutputRoom(std::size_t length) {
     return 4 * length + 4 * 4 * kStageMaxHold + 64;
   }

@@ -1,13 +1,16 @@
 // Checks the engine's promises on arbitrary input. The first byte picks the
-// kind, the second a chunk size for the streaming converter; the rest is the
-// text. Every fast path and the streaming converter must give the reference
-// path's bytes.
+// kind (or, with its top bit, a general conversion between any two
+// encodings), the second a chunk size for the streaming converter; the rest
+// is the text. Every fast path and the streaming converter must give the
+// reference path's bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/convert.h"
+#include "engine/converter.h"
 #include "engine/fast_paths.h"
 #include "engine/reference.h"
 #include "engine/stream.h"
@@ -51,10 +54,62 @@ Bytes Streamed(const unsigned char* text, std::size_t length, std::size_t chunk,
   return out;
 }
 
+std::string Chunked(const tavrik::ConversionSpec& spec, const unsigned char* text,
+                    std::size_t length, std::size_t chunk, tavrik::ConversionReport& report) {
+  tavrik::CConverter converter(spec);
+  std::string out;
+  Bytes room;
+  for (std::size_t at = 0; at < length; at += chunk) {
+    const std::size_t piece = std::min(chunk, length - at);
+    room.assign(tavrik::CConverter::OutputRoom(piece) + 16, kCanary);
+    const std::size_t n = converter.Convert(text + at, piece, room.data());
+    Check(n <= tavrik::CConverter::OutputRoom(piece));
+    // The room is the converter's to use; nothing goes beyond it.
+    for (std::size_t i = tavrik::CConverter::OutputRoom(piece); i < room.size(); ++i)
+      Check(room[i] == kCanary);
+    out.append(reinterpret_cast<const char*>(room.data()), n);
+  }
+  room.assign(tavrik::CConverter::OutputRoom(0), kCanary);
+  const std::size_t n = converter.Finish(room.data());
+  Check(n <= tavrik::CConverter::OutputRoom(0));
+  out.append(reinterpret_cast<const char*>(room.data()), n);
+  report = converter.Report();
+  return out;
+}
+
+// Any two encodings, any change of script, either rules: chunks give the
+// whole text's bytes, and the fast path the plain one's.
+void CheckGeneral(const std::uint8_t* data, std::size_t size) {
+  using namespace tavrik;
+  const unsigned pick = data[0] & 0x7F;
+  ConversionSpec spec;
+  spec.from = static_cast<Encoding>(pick % kEncodingCount);
+  spec.to = static_cast<Encoding>(pick / kEncodingCount % kEncodingCount);
+  spec.change = static_cast<ScriptChange>(data[1] % 3);
+  spec.tagged = (data[1] & 0x10) != 0;
+  spec.accurate = (data[1] & 0x20) != 0;
+  spec.accurateOptions.tagged = spec.tagged;
+  if ((data[1] & 0x40) != 0) spec.unmappable = Unmappable::replace;
+  spec.addBom = (data[1] & 0x80) != 0;
+  const std::size_t chunk = 1 + data[1] % 37;
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  ConversionReport whole, plain, pieces;
+  const std::string converted = ConvertString(spec, text, &whole);
+  if (!spec.accurate) Check(ConvertString(spec, text, &plain, true) == converted);
+  const std::string chunked = Chunked(spec, data + 2, size - 2, chunk, pieces);
+  Check(chunked == converted);
+  Check(pieces.stopped == whole.stopped);
+  if (!whole.stopped) Check(pieces.invalidBytes == whole.invalidBytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > (1u << 20)) return 0;
+  if ((data[0] & 0x80) != 0) {
+    CheckGeneral(data, size);
+    return 0;
+  }
   const tavrik::ConversionKind kind = static_cast<tavrik::ConversionKind>(data[0] % 9) - 1;
   const std::size_t chunk = 1 + data[1] % 64;
   const unsigned char* text = data + 2;
