@@ -1,6 +1,8 @@
 #include "document/document_commands.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "document/file_store.h"
@@ -11,6 +13,11 @@ namespace {
 
 bool IsConversionKind(ConversionKind kind) { return kind >= 0 && kind < kKindCount; }
 
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
 }  // namespace
 
 std::string CutAtZeroByteWarning(const std::string& fileName) {
@@ -19,8 +26,59 @@ std::string CutAtZeroByteWarning(const std::string& fileName) {
          "vidi i izostao bi kad biste snimili pregled.";
 }
 
+std::string GroupedNumber(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, '.');
+  return digits;
+}
+
+const char* CountForm(std::uint64_t n, const char* one, const char* few, const char* many) {
+  const std::uint64_t lastTwo = n % 100;
+  if (lastTwo >= 11 && lastTwo <= 14) return many;
+  switch (n % 10) {
+    case 1: return one;
+    case 2: case 3: case 4: return few;
+    default: return many;
+  }
+}
+
+std::string ShortName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string OpenedText(const std::string& fileName, std::uint64_t bytes) {
+  return "Otvoreno: " + ShortName(fileName) + " (" + GroupedNumber(bytes) + " " +
+         CountForm(bytes, "bajt", "bajta", "bajtova") + ")";
+}
+
+std::string SavedText(const std::string& fileName, bool backupKept) {
+  std::string text = "Snimljeno: " + ShortName(fileName);
+  if (backupKept) text += " (kopija: " + ShortName(fileName) + ".bak)";
+  return text;
+}
+
+std::string ConvertedText(std::uint64_t characters, const std::string& conversion) {
+  return "Pretvoreno: " + GroupedNumber(characters) + " " +
+         CountForm(characters, "znak", "znaka", "znakova") + ", " + conversion;
+}
+
+std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept) {
+  if (fileNames.size() == 1) {
+    std::string text = "Pretvoreno odjednom: " + ShortName(fileNames.front());
+    if (backupKept) text += " (kopija: " + ShortName(fileNames.front()) + ".bak)";
+    return text;
+  }
+  std::string text = "Pretvoreno odjednom: " + std::to_string(fileNames.size()) + " " +
+                     CountForm(fileNames.size(), "datoteka", "datoteke", "datoteka");
+  if (backupKept) text += " (uz kopije .bak)";
+  return text;
+}
+
 bool DocumentCommands::LoadPreview() {
   std::string bytes = ReadFileBytes(document_.fileName);
+  loadedBytes_ = bytes.size();
   const auto zero = bytes.find('\0');
   const bool cut = zero != std::string::npos;
   if (cut) bytes.resize(zero);
@@ -28,28 +86,59 @@ bool DocumentCommands::LoadPreview() {
   return cut;
 }
 
+void DocumentCommands::ReportOpened(bool cut) {
+  view_.Report(OpenedText(document_.fileName, loadedBytes_));
+  if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+}
+
 void DocumentCommands::WritePreview() {
   const std::string& text = document_.previewText;
+  const bool backupKept = document_.keepBackup && Exists(document_.fileName);
   WriteWithBackup(document_.fileName, reinterpret_cast<const unsigned char*>(text.data()),
                   static_cast<std::uint32_t>(text.size()), document_.keepBackup);
+  view_.MarkPreviewSaved();
+  view_.Report(SavedText(document_.fileName, backupKept));
+}
+
+bool DocumentCommands::MayDiscardPreview() {
+  if (!view_.PreviewModified()) return true;
+  switch (view_.AskToSaveChanges()) {
+    case UnsavedAnswer::cancel:
+      return false;
+    case UnsavedAnswer::discard:
+      return true;
+    case UnsavedAnswer::save:
+      break;
+  }
+  view_.UpdateData(true);
+  if (document_.fileName.empty()) {
+    SaveAs();
+  } else {
+    Save();
+  }
+  return !view_.PreviewModified();
 }
 
 void DocumentCommands::Choose() {
+  view_.ReadChoices();
   const auto path = view_.AskFileToChoose(document_.fileName);
   if (!path) return;
+  if (!MayDiscardPreview()) return;
   document_.fileName = *path;
   view_.EnableOpenAndSave(true);
   const bool cut = LoadPreview();
   view_.ShowPreviewAsSourceOf(document_.kind);
   view_.UpdateData(false);
-  if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+  ReportOpened(cut);
 }
 
 void DocumentCommands::Open() {
+  view_.ReadChoices();
+  if (!MayDiscardPreview()) return;
   const bool cut = LoadPreview();
   view_.ShowPreviewAsSourceOf(document_.kind);
   view_.UpdateData(false);
-  if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+  ReportOpened(cut);
 }
 
 void DocumentCommands::Convert() {
@@ -79,6 +168,8 @@ void DocumentCommands::Convert() {
                                static_cast<std::size_t>(count));
   view_.ShowPreviewAsTargetOf(document_.kind);
   view_.UpdateData(false);
+  view_.Report(ConvertedText(static_cast<std::uint64_t>(length),
+                             view_.ConversionName(document_.kind)));
 }
 
 void DocumentCommands::Save() {
@@ -109,11 +200,14 @@ void DocumentCommands::ConvertFilesInPlace() {
     view_.Warn(kNoConversionSelected);
     return;
   }
+  std::vector<std::string> converted;
   for (const std::string& path : view_.AskFilesToConvert(document_.fileName)) {
     document_.fileName = path;
     ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup);
+    converted.push_back(path);
     view_.UpdateData(false);
   }
+  if (!converted.empty()) view_.Report(ConvertedInPlaceText(converted, document_.keepBackup));
 }
 
 void DocumentCommands::FileNameChanged() {

@@ -2,6 +2,7 @@
 // view interface so they run (and are tested) without a window toolkit.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ inline constexpr const char* kNothingToConvert = "Nema teksta koji bi trebalo pr
 inline constexpr const char* kNothingToSave = "Nema teksta koji bi trebalo snimiti.";
 inline constexpr const char* kNoConversionSelected = "Izaberite vrstu pretvaranja.";
 inline constexpr const char* kTextTooLarge = "Tekst je prevelik za pretvaranje.";
+inline constexpr const char* kUnsavedChanges =
+    "Tekst u pregledu je promenjen i nije snimljen. Da li da ga snimim?";
 
 inline constexpr const char* kChooseTitle = "Izaberite radnu datoteku:";
 inline constexpr const char* kSaveAsTitle = "Izaberite datoteku za snimanje:";
@@ -27,6 +30,24 @@ inline constexpr const char* kOneStepFilter =
 // carry it, so only the text before it is shown.
 std::string CutAtZeroByteWarning(const std::string& fileName);
 
+// "1.234": thousands grouped with dots, as Serbian writes them.
+std::string GroupedNumber(std::uint64_t n);
+// The Serbian form of a noun after a count: one ("1 znak", "21 znak"),
+// few ("2 znaka" to "4 znaka", "22 znaka") or many ("5 znakova", "11 znakova").
+const char* CountForm(std::uint64_t n, const char* one, const char* few, const char* many);
+
+// The last part of a path: what the status line names a file by.
+std::string ShortName(const std::string& path);
+
+// The status line's texts.
+std::string OpenedText(const std::string& fileName, std::uint64_t bytes);
+std::string SavedText(const std::string& fileName, bool backupKept);
+std::string ConvertedText(std::uint64_t characters, const std::string& conversion);
+std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept);
+
+// The answer to the question before unsaved changes go.
+enum class UnsavedAnswer { save, discard, cancel };
+
 // What the commands need from the window. Errors of the file store are
 // thrown as CFileException and not caught here: the window reports them,
 // and a command ends at the step that failed.
@@ -35,11 +56,24 @@ class DocumentView {
   virtual ~DocumentView() = default;
 
   // true: every control into the Document; false: the whole Document into
-  // the controls. Writing causes no change reaction.
+  // the controls. Writing causes no change reaction, and shows the preview
+  // text only when a command announced a new one (below).
   virtual void UpdateData(bool saveAndValidate) = 0;
+  // The conversion list and the check boxes into the Document: a choice
+  // counts from the moment it is made.
+  virtual void ReadChoices() = 0;
 
   // A modal warning with one OK button.
   virtual void Warn(const std::string& text) = 0;
+  // The status line under the preview.
+  virtual void Report(const std::string& text) = 0;
+
+  // Whether the preview holds changes that are not on disk, and the
+  // question whether to save them first.
+  virtual bool PreviewModified() = 0;
+  virtual UnsavedAnswer AskToSaveChanges() = 0;
+  // What the preview shows is now on disk.
+  virtual void MarkPreviewSaved() = 0;
 
   // The file dialogs; each returns nothing when the user cancels.
   // Choose: an open dialog that lets any name through.
@@ -52,10 +86,13 @@ class DocumentView {
 
   virtual void EnableOpenAndSave(bool enable) = 0;
 
-  // How the next writing transfer shows the preview bytes: as the input or
-  // as the output of a conversion kind.
+  // How the next writing transfer shows the preview text: as a newly loaded
+  // input of a conversion kind, or as its output, a step that can be undone.
   virtual void ShowPreviewAsSourceOf(ConversionKind kind) = 0;
   virtual void ShowPreviewAsTargetOf(ConversionKind kind) = 0;
+
+  // The list text of a conversion kind, for the status line.
+  virtual std::string ConversionName(ConversionKind kind) = 0;
 };
 
 class DocumentCommands {
@@ -70,15 +107,21 @@ class DocumentCommands {
   void ConvertFilesInPlace();
   // Reaction to a user edit of the file name box.
   void FileNameChanged();
+  // Before unsaved changes of the preview would go: asks, and saves when
+  // told to. False when the user would rather keep them (or the save did
+  // not happen).
+  bool MayDiscardPreview();
 
  private:
   // previewText from fileName, cut at a 0 byte; true when it was cut.
   bool LoadPreview();
-  // previewText to fileName, with the backup rule.
+  // previewText to fileName, with the backup rule; reports it.
   void WritePreview();
+  void ReportOpened(bool cut);
 
   Document& document_;
   DocumentView& view_;
+  std::uint64_t loadedBytes_ = 0;
 };
 
 }  // namespace tavrik

@@ -28,6 +28,10 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_PREVIEW, K::RichEdit, "", 13, 99, 294, 101,
      kMultiline | kWantReturn | kVScroll | kHScroll | kDisableNoScroll | kStaticEdge | kTabStop},
     {IDC_STATIC, K::GroupBox, " Pre&gled ", 7, 86, 306, 121, 0},
+    // Set by the window: the preview's encoding on the frame's top line,
+    // and what the last command did.
+    {IDC_PREVIEW_ENCODING, K::StaticText, "", 200, 86, 104, 8, kAlignRight},
+    {IDC_STATUS, K::StaticText, "", 9, 210, 302, 9, kAlignLeft},
 };
 
 constexpr const char* kConversionList[] = {
@@ -53,7 +57,7 @@ constexpr ControlTemplate kAboutControls[] = {
 };
 
 constexpr DialogTemplate kTemplates[] = {
-    {IDD_MAIN_DIALOG, "Tavrik v2.5", 320, 214, "MS Sans Serif", 8, kMainControls,
+    {IDD_MAIN_DIALOG, "Tavrik v2.5", 320, 222, "MS Sans Serif", 8, kMainControls,
      kMainComboItems},
     {IDD_ABOUTBOX, "O programu", 128, 164, "MS Sans Serif", 8, kAboutControls, {}},
 };

@@ -38,6 +38,7 @@ inline constexpr unsigned kHScroll = 1u << 13;
 inline constexpr unsigned kDisableNoScroll = 1u << 14; // scroll bars stay visible
 inline constexpr unsigned kDropDownList = 1u << 15;    // no typing
 inline constexpr unsigned kCaptionCentered = 1u << 16; // group box caption
+inline constexpr unsigned kAlignRight = 1u << 17;
 }  // namespace ctl
 
 struct ControlTemplate {

@@ -31,6 +31,8 @@ inline constexpr int IDC_SAVE_AS = 1008;
 inline constexpr int IDC_CHOOSE = 1009;
 inline constexpr int IDC_CONVERT = 1010;
 inline constexpr int IDC_ONE_STEP = 1011;
+inline constexpr int IDC_STATUS = 1012;            // status line under the preview
+inline constexpr int IDC_PREVIEW_ENCODING = 1013;  // the preview frame's encoding
 
 // About box controls.
 inline constexpr int IDC_LINK = 1016;

@@ -1,11 +1,16 @@
 #include "ui/main_dialog.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
 #include <string>
 #include <vector>
 
 #include "document/settings_file.h"
 #include "resources/resource_ids.h"
+#include "ui/text_encodings.h"
 #include "ui/window_chrome.h"
 
 namespace tavrik {
@@ -22,6 +27,10 @@ constexpr unsigned kOneStepAnswerBuffer = 0x4000;
 constexpr unsigned kOneStepFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
                                    OFN_EXPLORER | OFN_ENABLESIZING;
 
+// The buttons of the question before unsaved changes go, in the order of
+// UnsavedAnswer.
+const std::vector<std::string> kUnsavedButtons = {"&Snimi", "O&dbaci", "Otkaži"};
+
 }  // namespace
 
 // The window as the document commands see it.
@@ -31,7 +40,32 @@ class CMainDialog::View final : public DocumentView {
 
   void UpdateData(bool saveAndValidate) override { dialog_.UpdateData(saveAndValidate); }
 
+  void ReadChoices() override {
+    CDataExchange dx(&dialog_, true);
+    int keepBackup = 0;
+    int tagged = 0;
+    DDX_Check(&dx, IDC_KEEP_BACKUP, keepBackup);
+    DDX_Check(&dx, IDC_TAGGED, tagged);
+    DDX_CBIndex(&dx, IDC_KIND, dialog_.document_.kind);
+    dialog_.document_.keepBackup = keepBackup != 0;
+    dialog_.document_.tagged = tagged != 0;
+  }
+
   void Warn(const std::string& text) override { AfxMessageBox(text, MB_ICONWARNING); }
+
+  void Report(const std::string& text) override { dialog_.ShowStatus(text); }
+
+  bool PreviewModified() override { return dialog_.Preview()->isModified(); }
+
+  UnsavedAnswer AskToSaveChanges() override {
+    switch (AfxQuestionBox(kUnsavedChanges, kUnsavedButtons, 2, MB_ICONQUESTION)) {
+      case 0: return UnsavedAnswer::save;
+      case 1: return UnsavedAnswer::discard;
+      default: return UnsavedAnswer::cancel;
+    }
+  }
+
+  void MarkPreviewSaved() override { dialog_.Preview()->MarkSaved(); }
 
   std::optional<std::string> AskFileToChoose(const std::string& initialPath) override {
     CFileDialog fileDialog(true, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, &dialog_);
@@ -75,10 +109,15 @@ class CMainDialog::View final : public DocumentView {
   }
 
   void ShowPreviewAsSourceOf(ConversionKind kind) override {
-    dialog_.pendingCodePage_ = SourceCodePage(kind);
+    dialog_.pendingPreview_ = PendingPreview{false, &SourcePaneEncoding(kind)};
   }
   void ShowPreviewAsTargetOf(ConversionKind kind) override {
-    dialog_.pendingCodePage_ = TargetCodePage(kind);
+    dialog_.pendingPreview_ = PendingPreview{true, &TargetPaneEncoding(kind)};
+  }
+
+  std::string ConversionName(ConversionKind kind) override {
+    auto* list = qobject_cast<QComboBox*>(dialog_.GetDlgItem(IDC_KIND)->widget());
+    return list != nullptr ? list->itemText(kind).toStdString() : std::string();
   }
 
  private:
@@ -93,10 +132,17 @@ CMainDialog::CMainDialog(CWnd* parent)
   OnClicked(IDC_CONVERT, [this] { commands_.Convert(); });
   OnClicked(IDC_ONE_STEP, [this] { commands_.ConvertFilesInPlace(); });
   OnEditChange(IDC_FILE_NAME, [this] { commands_.FileNameChanged(); });
+  // Enter in the file name box means "open this file", not "end".
+  OnEditReturn(IDC_FILE_NAME, [this] {
+    if (GetDlgItem(IDC_OPEN)->IsWindowEnabled()) commands_.Open();
+  });
   OnClicked(IDC_SAVE, [this] { commands_.Save(); });
   OnClicked(IDC_SAVE_AS, [this] { commands_.SaveAs(); });
   OnClicked(IDC_OPEN, [this] { commands_.Open(); });
   OnSelChange(IDC_KIND, [this] { OnKindSelected(); });
+  // A choice counts from the moment it is made.
+  OnClicked(IDC_TAGGED, [this] { view_->ReadChoices(); });
+  OnClicked(IDC_KEEP_BACKUP, [this] { view_->ReadChoices(); });
   OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
 }
 
@@ -107,31 +153,52 @@ CPreviewPane* CMainDialog::Preview() {
   return item != nullptr ? qobject_cast<CPreviewPane*>(item->widget()) : nullptr;
 }
 
+QLabel* CMainDialog::Label(int id) {
+  CWnd* item = GetDlgItem(id);
+  return item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
 bool CMainDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   InstallWindowChrome(*this);
-  Preview()->SetLimitText(kPreviewLimit);
+  CPreviewPane* pane = Preview();
+  pane->SetLimitText(kPreviewLimit);
+  QObject::connect(pane, &CPreviewPane::encodingChanged, dialogWidget(),
+                   [this] { ShowPreviewEncoding(); });
+  QObject::connect(pane, &CPreviewPane::textNotHeld, dialogWidget(),
+                   [this](const QString& characters, bool replaced) {
+                     TextNotHeld(characters, replaced);
+                   });
+  // Ctrl+Z and Ctrl+Y reach the preview from the buttons and the list too
+  // (the edit boxes keep their own).
+  auto* undo = new QShortcut(QKeySequence::Undo, dialogWidget());
+  QObject::connect(undo, &QShortcut::activated, pane, &CPreviewPane::Undo);
+  auto* redo = new QShortcut(QKeySequence::Redo, dialogWidget());
+  QObject::connect(redo, &QShortcut::activated, pane, &CPreviewPane::Redo);
+
   LoadSettings();
   view_->EnableOpenAndSave(!document_.fileName.empty());
-  pendingCodePage_ = SourceCodePage(document_.kind);
+  view_->ShowPreviewAsSourceOf(document_.kind);
   UpdateData(false);
+  ShowPreviewEncoding();
   return true;
 }
 
 void CMainDialog::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_CHOOSE, chooseButton);
-  if (!dx->m_bSaveAndValidate && pendingCodePage_) {
-    // The pane is about to get new bytes: empty it first, so that changing
-    // its code page does not redisplay the old ones.
+  if (dx->m_bSaveAndValidate) {
+    DDX_Text(dx, IDC_PREVIEW, document_.previewText);
+  } else if (pendingPreview_) {
+    // Only a command that changed the text shows it anew; every other
+    // writing transfer leaves the pane (its undo history, its cursor) alone.
     CPreviewPane* pane = Preview();
-    if (pane != nullptr && pane->codePage() != *pendingCodePage_) {
-      pane->SetBytes({});
-      pane->SetCodePage(*pendingCodePage_);
+    if (pendingPreview_->replace) {
+      pane->ReplaceBytes(document_.previewText, *pendingPreview_->encoding);
+    } else {
+      pane->SetBytes(document_.previewText, *pendingPreview_->encoding);
     }
-    pendingCodePage_.reset();
+    pendingPreview_.reset();
   }
-  DDX_Text(dx, IDC_PREVIEW, document_.previewText);
   DDX_Text(dx, IDC_FILE_NAME, document_.fileName);
   int keepBackup = document_.keepBackup ? 1 : 0;
   DDX_Check(dx, IDC_KEEP_BACKUP, keepBackup);
@@ -143,11 +210,54 @@ void CMainDialog::DoDataExchange(CDataExchange* dx) {
 }
 
 // Another conversion picked in the list: the same bytes, read as that
-// conversion's input. The Document learns of the choice at the next read.
+// conversion's input.
 void CMainDialog::OnKindSelected() {
+  view_->ReadChoices();
   auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND)->widget());
   if (list == nullptr || list->currentIndex() < 0) return;
-  Preview()->SetCodePage(SourceCodePage(list->currentIndex()));
+  Preview()->SetEncoding(SourcePaneEncoding(list->currentIndex()));
+}
+
+void CMainDialog::ShowStatus(const std::string& text, bool notice) {
+  QLabel* status = Label(IDC_STATUS);
+  if (status == nullptr) return;
+  const QString full = QString::fromStdString(text);
+  // A long file name is shortened in the middle rather than cut off.
+  status->setText(status->fontMetrics().elidedText(full, Qt::ElideMiddle, status->width()));
+  status->setToolTip(full);
+  QPalette palette = dialogWidget()->palette();
+  if (notice) palette.setColor(QPalette::WindowText, QColor(170, 0, 0));
+  status->setPalette(palette);
+}
+
+// The encoding's name sits on the frame's top line, at its right end, with
+// the window's background behind it as behind the frame's caption.
+void CMainDialog::ShowPreviewEncoding() {
+  QLabel* label = Label(IDC_PREVIEW_ENCODING);
+  if (label == nullptr) return;
+  const QRect before = label->geometry();
+  label->setText(QStringLiteral(" %1 ").arg(Preview()->encoding().name()));
+  label->setAutoFillBackground(true);
+  const int width = label->sizeHint().width();
+  const int right = before.right();
+  label->setGeometry(right - width + 1, before.top(), width, before.height());
+  label->raise();
+}
+
+void CMainDialog::TextNotHeld(const QString& characters, bool replaced) {
+  const std::string page = Preview()->encoding().name().toStdString();
+  const std::string chars = characters.toStdString();
+  const bool several = characters.toUcs4().size() > 1;
+  std::string text;
+  if (replaced) {
+    text = several ? "Znakovi „" + chars + "“ ne postoje u kodnoj strani " + page +
+                         "; uneti su kao „?“."
+                   : "Znak „" + chars + "“ ne postoji u kodnoj strani " + page +
+                         "; unet je kao „?“.";
+  } else {
+    text = "Znak „" + chars + "“ ne postoji u kodnoj strani " + page + " i nije unet.";
+  }
+  ShowStatus(text, true);
 }
 
 void CMainDialog::LoadSettings() {
@@ -169,13 +279,22 @@ void CMainDialog::SaveSettings() {
 }
 
 void CMainDialog::OnOK() {
+  if (!commands_.MayDiscardPreview()) return;
   SaveSettings();
   CDialog::OnOK();
 }
 
+// Esc: still no settings written.
+void CMainDialog::OnCancel() {
+  if (!commands_.MayDiscardPreview()) return;
+  CDialog::OnCancel();
+}
+
 void CMainDialog::OnClose() {
+  if (!commands_.MayDiscardPreview()) return;
   SaveSettings();
-  CDialog::OnClose();
+  // Not through OnCancel: the question has been asked.
+  CDialog::OnCancel();
 }
 
 }  // namespace tavrik

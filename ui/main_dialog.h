@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "document/document.h"
 #include "document/document_commands.h"
-#include "engine/code_page_text.h"
 #include "platform/qt/framework.h"
+
+class QLabel;
 
 namespace tavrik {
 
@@ -26,21 +28,29 @@ class CMainDialog : public CDialog {
   bool OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
+  void OnCancel() override;
   void OnClose() override;
 
  private:
   class View;
+  // How the next writing transfer shows the preview text.
+  struct PendingPreview {
+    bool replace;  // an undoable step (a conversion), else a new text
+    const TextEncoding* encoding;
+  };
 
   void LoadSettings();
   void OnKindSelected();
+  void ShowStatus(const std::string& text, bool notice = false);
+  void ShowPreviewEncoding();
+  void TextNotHeld(const QString& characters, bool replaced);
   CPreviewPane* Preview();
+  QLabel* Label(int id);
 
-  CButton chooseButton;
   Document document_;
   std::unique_ptr<View> view_;
   DocumentCommands commands_;
-  // The code page the next writing transfer shows the preview in.
-  std::optional<CodePage> pendingCodePage_;
+  std::optional<PendingPreview> pendingPreview_;
 };
 
 }  // namespace tavrik

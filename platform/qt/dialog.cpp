@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,29 @@
 #include "resources/resource_ids.h"
 
 namespace tavrik {
+namespace {
+
+// Return in an edit box with a handler of its own runs that handler; the
+// dialog's default button does not see the key.
+class ReturnFilter : public QObject {
+ public:
+  ReturnFilter(QObject* parent, std::function<bool()> handle)
+      : QObject(parent), handle_(std::move(handle)) {}
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
+      return false;
+    return handle_();
+  }
+
+ private:
+  std::function<bool()> handle_;
+};
+
+}  // namespace
 
 CDialog::CDialog(int templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
 
@@ -96,6 +120,12 @@ void CDialog::Connect(QWidget* control, int id) {
       if (transferring_) return;
       if (auto it = editChanged_.find(id); it != editChanged_.end()) Dispatch(it->second);
     });
+    edit->installEventFilter(new ReturnFilter(edit, [this, id] {
+      auto it = editReturn_.find(id);
+      if (it == editReturn_.end()) return false;
+      Dispatch(it->second);
+      return true;
+    }));
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     QObject::connect(combo, &QComboBox::activated, dialog_, [this, id] {
       if (transferring_) return;
@@ -177,6 +207,10 @@ void CDialog::OnClicked(int id, std::function<void()> handler) { clicked_[id] = 
 
 void CDialog::OnEditChange(int id, std::function<void()> handler) {
   editChanged_[id] = std::move(handler);
+}
+
+void CDialog::OnEditReturn(int id, std::function<void()> handler) {
+  editReturn_[id] = std::move(handler);
 }
 
 void CDialog::OnSelChange(int id, std::function<void()> handler) {

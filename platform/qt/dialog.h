@@ -85,6 +85,9 @@ class CDialog : public CWnd {
   void OnClicked(int id, std::function<void()> handler);
   // User edits of an edit box only; never for transfers.
   void OnEditChange(int id, std::function<void()> handler);
+  // Return or Enter in an edit box: the handler runs instead of the
+  // default button.
+  void OnEditReturn(int id, std::function<void()> handler);
   // Selection changes of a combo box by the user.
   void OnSelChange(int id, std::function<void()> handler);
   // Items of the system menu (command number as the menu gives it).
@@ -113,6 +116,7 @@ class CDialog : public CWnd {
   std::map<int, std::function<void()>> clicked_;
   std::map<int, std::function<void()>> editChanged_;
   std::map<int, std::function<void()>> selChanged_;
+  std::map<int, std::function<void()>> editReturn_;
   std::function<bool(unsigned)> sysCommand_;
   std::vector<CWnd*> attached_;
   bool ended_ = false;

@@ -55,7 +55,9 @@ QWidget* CreateControl(const ControlTemplate& c, QDialog* dialog) {
       auto* label = new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
       label->setText(Text(c));
-      label->setAlignment(((c.styles & kAlignCenter) != 0 ? Qt::AlignHCenter : Qt::AlignLeft) |
+      label->setAlignment(((c.styles & kAlignCenter) != 0  ? Qt::AlignHCenter
+                           : (c.styles & kAlignRight) != 0 ? Qt::AlignRight
+                                                           : Qt::AlignLeft) |
                           Qt::AlignTop);
       // Without the notify style a static control lets mouse input through.
       label->setAttribute(Qt::WA_TransparentForMouseEvents, (c.styles & kNotify) == 0);

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "platform/file/error_reason.h"
 #include "platform/file/file_exception.h"
 #include "platform/qt/file_name_text.h"
 #include "platform/qt/message_box.h"
@@ -34,7 +35,7 @@ const char* Wording(FileOperation operation) {
 
 std::string FileErrorText(const CFileException& error) {
   return QString::fromUtf8(Wording(error.Operation()))
-      .arg(FileNameToText(error.FileName()), QString::fromStdString(error.Reason()))
+      .arg(FileNameToText(error.FileName()), QString::fromStdString(SerbianErrorReason(error.Error())))
       .toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,23 @@ class FakeView : public DocumentView {
     log.push_back(save ? "read" : "write");
     if (save) document_ = controls; else controls = document_;
   }
+  void ReadChoices() override {
+    log.push_back("choices");
+    document_.kind = controls.kind;
+    document_.tagged = controls.tagged;
+    document_.keepBackup = controls.keepBackup;
+  }
   void Warn(const std::string& text) override { log.push_back("warn:" + text); }
+  void Report(const std::string& text) override { log.push_back("status:" + text); }
+  bool PreviewModified() override { return modified; }
+  UnsavedAnswer AskToSaveChanges() override {
+    log.push_back("ask");
+    return unsavedAnswer;
+  }
+  void MarkPreviewSaved() override {
+    log.push_back("saved");
+    modified = false;
+  }
   std::optional<std::string> AskFileToChoose(const std::string& initial) override {
     log.push_back("choose-dialog:" + initial);
     return NextAnswer();
@@ -47,8 +64,9 @@ class FakeView : public DocumentView {
   }
   std::vector<std::string> AskFilesToConvert(const std::string& initial) override {
     log.push_back("one-step-dialog:" + initial);
-    auto answer = NextAnswer();
-    return answer ? std::vector<std::string>{*answer} : std::vector<std::string>{};
+    std::vector<std::string> chosen;
+    while (auto answer = NextAnswer()) chosen.push_back(*answer);
+    return chosen;
   }
   void EnableOpenAndSave(bool enable) override { log.push_back(enable ? "enable" : "disable"); }
   void ShowPreviewAsSourceOf(ConversionKind kind) override {
@@ -57,7 +75,10 @@ class FakeView : public DocumentView {
   void ShowPreviewAsTargetOf(ConversionKind kind) override {
     log.push_back("target-of:" + std::to_string(kind));
   }
+  std::string ConversionName(ConversionKind kind) override { return "vrsta " + std::to_string(kind); }
 
+  bool modified = false;
+  UnsavedAnswer unsavedAnswer = UnsavedAnswer::cancel;
   Document controls;
   std::deque<std::optional<std::string>> answers;  // nullopt = Cancel
   std::vector<std::string> log;
@@ -93,20 +114,23 @@ class DocumentCommandsTest : public ::testing::Test {
 
 using Log = std::vector<std::string>;
 
-TEST_F(DocumentCommandsTest, ChooseLoadsTheFileAndUndoesUnreadControlChanges) {
+TEST_F(DocumentCommandsTest, ChooseLoadsTheFileAndKeepsTheChoicesMadeMeanwhile) {
   WriteBytes(dir / "a.txt", "Konj\r\nLjubav\n");
   document.fileName = PathOf("old.txt");
   document.kind = 2;
   view.controls = document;
-  view.controls.tagged = true;  // a change the window has not read yet
+  view.controls.tagged = true;  // chosen in the window, not yet read
+  view.controls.kind = 3;
   view.answers.push_back(PathOf("a.txt"));
 
   commands.Choose();
 
-  EXPECT_EQ(view.log, (Log{"choose-dialog:" + PathOf("old.txt"), "enable", "source-of:2", "write"}));
+  EXPECT_EQ(view.log, (Log{"choices", "choose-dialog:" + PathOf("old.txt"), "enable", "source-of:3",
+                           "write", "status:Otvoreno: a.txt (13 bajtova)"}));
   EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
   EXPECT_EQ(view.controls.previewText, "Konj\r\nLjubav\n");
-  EXPECT_FALSE(view.controls.tagged);
+  EXPECT_TRUE(view.controls.tagged);
+  EXPECT_EQ(view.controls.kind, 3);
 }
 
 TEST_F(DocumentCommandsTest, CancelledDialogsChangeNothing) {
@@ -145,20 +169,21 @@ TEST_F(DocumentCommandsTest, ChooseOfAnUnreadableFileLeavesTheWindowAsItWas) {
   EXPECT_EQ(view.controls.previewText, "staro");
 }
 
-TEST_F(DocumentCommandsTest, OpenRereadsWithoutReadingTheControls) {
+TEST_F(DocumentCommandsTest, OpenRereadsTheFileAndKeepsTheChoices) {
   WriteBytes(dir / "a.txt", "novo");
   document.fileName = PathOf("a.txt");
   document.kind = 4;
   view.controls = document;
   view.controls.kind = 1;
   view.controls.keepBackup = false;
+  view.controls.previewText = "typed, not read";
 
   commands.Open();
 
-  EXPECT_EQ(view.log, (Log{"source-of:4", "write"}));
+  EXPECT_EQ(view.log, (Log{"choices", "source-of:1", "write", "status:Otvoreno: a.txt (4 bajta)"}));
   EXPECT_EQ(view.controls.previewText, "novo");
-  EXPECT_EQ(view.controls.kind, 4);
-  EXPECT_TRUE(view.controls.keepBackup);
+  EXPECT_EQ(view.controls.kind, 1);
+  EXPECT_FALSE(view.controls.keepBackup);
 }
 
 TEST_F(DocumentCommandsTest, OpenOfAMissingFileChangesNothing) {
@@ -166,30 +191,33 @@ TEST_F(DocumentCommandsTest, OpenOfAMissingFileChangesNothing) {
   document.previewText = "staro";
   view.controls = document;
   EXPECT_THROW(commands.Open(), CFileException);
-  EXPECT_TRUE(view.log.empty());
+  EXPECT_EQ(view.log, (Log{"choices"}));
   EXPECT_EQ(document.previewText, "staro");
 }
 
 TEST_F(DocumentCommandsTest, AZeroByteCutsThePreviewWithAWarning) {
   WriteBytes(dir / "z.txt", std::string("ab\0cd", 5));
   document.fileName = PathOf("z.txt");
+  view.controls = document;
   commands.Open();
   EXPECT_EQ(view.controls.previewText, "ab");
-  EXPECT_EQ(view.log, (Log{"source-of:0", "write", "warn:" + CutAtZeroByteWarning(PathOf("z.txt"))}));
+  EXPECT_EQ(view.log, (Log{"choices", "source-of:0", "write", "status:Otvoreno: z.txt (5 bajtova)",
+                           "warn:" + CutAtZeroByteWarning(PathOf("z.txt"))}));
 
   view.log.clear();
   WriteBytes(dir / "n.txt", "abcd");
   view.answers.push_back(PathOf("n.txt"));
   commands.Choose();
-  EXPECT_EQ(view.log.back(), "write");  // no warning without a 0 byte
+  EXPECT_EQ(view.log.back().rfind("status:", 0), 0u);  // no warning without a 0 byte
 }
 
 TEST_F(DocumentCommandsTest, ConvertReadsConvertsAndWritesBack) {
-  struct Row { ConversionKind kind; bool tagged; std::string in; };
+  struct Row { ConversionKind kind; bool tagged; std::string in; const char* counted; };
   // The expected bytes come from the engine itself: this pins the command's
   // buffer handling (length changes both ways), not the tables.
-  for (const Row& row : {Row{0, false, "Konj"}, Row{0, true, "<Nj>Nj"},
-                         Row{4, false, "\x8A\x9C\xD6"}, Row{5, false, "\xC0\xE0\xA8"}}) {
+  for (const Row& row : {Row{0, false, "Konj", "4 znaka"}, Row{0, true, "<Nj>Nj", "6 znakova"},
+                         Row{4, false, "\x8A\x9C\xD6", "3 znaka"},
+                         Row{5, false, "\xC0\xE0\xA8", "3 znaka"}}) {
     std::string expected(2 * row.in.size() + 1, '\0');
     expected.resize(static_cast<std::size_t>(ConvertText(
         reinterpret_cast<const unsigned char*>(row.in.data()),
@@ -200,7 +228,9 @@ TEST_F(DocumentCommandsTest, ConvertReadsConvertsAndWritesBack) {
     view.controls.kind = row.kind;
     view.controls.tagged = row.tagged;
     commands.Convert();
-    EXPECT_EQ(view.log, (Log{"read", "target-of:" + std::to_string(row.kind), "write"}));
+    EXPECT_EQ(view.log, (Log{"read", "target-of:" + std::to_string(row.kind), "write",
+                             std::string("status:Pretvoreno: ") + row.counted + ", vrsta " +
+                                 std::to_string(row.kind)}));
     EXPECT_EQ(view.controls.previewText, expected) << row.in;
   }
 }
@@ -257,7 +287,9 @@ TEST_F(DocumentCommandsTest, SaveWritesThePreviewWithTheBackupRule) {
 
     commands.Save();
 
-    EXPECT_EQ(view.log, (Log{"read"}));
+    EXPECT_EQ(view.log, (Log{"read", "saved",
+                             row.backupExpected ? "status:Snimljeno: a.txt (kopija: a.txt.bak)"
+                                                : "status:Snimljeno: a.txt"}));
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "novo\r\nd\xE8");
     EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.backupExpected);
     if (row.backupExpected) {
@@ -274,7 +306,8 @@ TEST_F(DocumentCommandsTest, SaveAsThenSaveWriteTheChosenPath) {
   view.answers.push_back(PathOf("b.txt"));
 
   commands.SaveAs();
-  EXPECT_EQ(view.log, (Log{"read", "save-dialog:" + PathOf("a.txt"), "write"}));
+  EXPECT_EQ(view.log, (Log{"read", "save-dialog:" + PathOf("a.txt"), "saved",
+                           "status:Snimljeno: b.txt", "write"}));
   EXPECT_EQ(view.controls.fileName, PathOf("b.txt"));
   EXPECT_EQ(ReadBytes(dir / "b.txt"), "prvo");
 
@@ -309,7 +342,9 @@ TEST_F(DocumentCommandsTest, OneStepConvertsTheFileAndKeepsThePreview) {
 
     commands.ConvertFilesInPlace();
 
-    EXPECT_EQ(view.log, (Log{"read", "one-step-dialog:", "write"}));
+    EXPECT_EQ(view.log, (Log{"read", "one-step-dialog:", "write",
+                             row.keepBackup ? "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)"
+                                            : "status:Pretvoreno odjednom: a.txt"}));
     EXPECT_EQ(ReadBytes(dir / "a.txt"), std::string("\xCA\xEE\x9C\0\x8C", 5));
     EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.keepBackup);
     if (row.keepBackup) {
@@ -328,6 +363,115 @@ TEST_F(DocumentCommandsTest, FileNameChangeReadsAndSetsTheButtons) {
     EXPECT_EQ(view.log, (Log{"read", name.empty() ? "disable" : "enable"}));
     EXPECT_EQ(document.fileName, name);
   }
+}
+
+// Unsaved changes in the preview: Open and Choose ask first, and the
+// answer decides whether the file is loaded and whether the preview is
+// saved before.
+TEST_F(DocumentCommandsTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
+  struct Row {
+    const char* name;
+    void (DocumentCommands::*command)();
+    UnsavedAnswer answer;
+    bool loaded;        // the preview shows the file afterwards
+    std::string onDisk; // a.txt afterwards
+  };
+  const Row rows[] = {
+      {"Open, cancel", &DocumentCommands::Open, UnsavedAnswer::cancel, false, "na disku"},
+      {"Open, discard", &DocumentCommands::Open, UnsavedAnswer::discard, true, "na disku"},
+      {"Open, save", &DocumentCommands::Open, UnsavedAnswer::save, true, "izmenjeno"},
+      {"Choose, cancel", &DocumentCommands::Choose, UnsavedAnswer::cancel, false, "na disku"},
+      {"Choose, discard", &DocumentCommands::Choose, UnsavedAnswer::discard, true, "na disku"},
+      {"Choose, save", &DocumentCommands::Choose, UnsavedAnswer::save, true, "izmenjeno"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteBytes(dir / "a.txt", "na disku");
+    WriteBytes(dir / "b.txt", "drugi");
+    document = {};
+    document.fileName = PathOf("a.txt");
+    document.keepBackup = false;
+    view.controls = document;
+    view.controls.previewText = "izmenjeno";
+    view.modified = true;
+    view.unsavedAnswer = row.answer;
+    view.answers = {PathOf(row.command == &DocumentCommands::Choose ? "b.txt" : "a.txt")};
+    view.log.clear();
+
+    (commands.*row.command)();
+
+    EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "ask"), 1) << row.name;
+    const std::string expectedPreview =
+        !row.loaded ? "izmenjeno" : row.command == &DocumentCommands::Choose ? "drugi" : row.onDisk;
+    EXPECT_EQ(view.controls.previewText, expectedPreview) << row.name;
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), row.onDisk) << row.name;
+    EXPECT_EQ(view.controls.fileName,
+              PathOf(row.loaded && row.command == &DocumentCommands::Choose ? "b.txt" : "a.txt"))
+        << row.name;
+  }
+}
+
+TEST_F(DocumentCommandsTest, NoQuestionWithoutChanges) {
+  WriteBytes(dir / "a.txt", "tekst");
+  document.fileName = PathOf("a.txt");
+  view.controls = document;
+  EXPECT_TRUE(commands.MayDiscardPreview());
+  commands.Open();
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "ask"), 0);
+}
+
+// Saving before the window ends: to the current file, or through Save As
+// when there is none yet; a cancelled Save As keeps the window.
+TEST_F(DocumentCommandsTest, SavingBeforeTheEnd) {
+  view.modified = true;
+  view.unsavedAnswer = UnsavedAnswer::save;
+  view.controls.previewText = "otkucano";
+  view.controls.fileName = "";
+  view.answers = {std::nullopt};
+  EXPECT_FALSE(commands.MayDiscardPreview());
+  EXPECT_TRUE(view.modified);
+
+  view.answers = {PathOf("novo.txt")};
+  EXPECT_TRUE(commands.MayDiscardPreview());
+  EXPECT_EQ(ReadBytes(dir / "novo.txt"), "otkucano");
+  EXPECT_FALSE(view.modified);
+
+  // A preview emptied by the user: nothing to save, so the window stays.
+  view.modified = true;
+  view.controls.previewText = "";
+  view.log.clear();
+  EXPECT_FALSE(commands.MayDiscardPreview());
+  EXPECT_EQ(view.log.back(), std::string("warn:") + kNothingToSave);
+}
+
+TEST_F(DocumentCommandsTest, OneStepOfSeveralFilesCountsThem) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteBytes(dir / name, "Konj");
+  view.controls.kind = 0;
+  view.controls.keepBackup = false;
+  view.answers = {PathOf("a.txt"), PathOf("b.txt"), PathOf("c.txt")};
+  commands.ConvertFilesInPlace();
+  EXPECT_EQ(view.log.back(), "status:Pretvoreno odjednom: 3 datoteke");
+  EXPECT_EQ(ReadBytes(dir / "c.txt"), "\xCA\xEE\x9C");
+}
+
+TEST(StatusText, NumbersAndTheirNouns) {
+  struct Row { std::uint64_t n; const char* grouped; const char* noun; };
+  const Row rows[] = {
+      {0, "0", "znakova"},       {1, "1", "znak"},          {2, "2", "znaka"},
+      {4, "4", "znaka"},         {5, "5", "znakova"},       {11, "11", "znakova"},
+      {12, "12", "znakova"},     {14, "14", "znakova"},     {21, "21", "znak"},
+      {22, "22", "znaka"},       {111, "111", "znakova"},   {1234, "1.234", "znaka"},
+      {1000000, "1.000.000", "znakova"}, {2048001, "2.048.001", "znak"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(GroupedNumber(row.n), row.grouped);
+    EXPECT_STREQ(CountForm(row.n, "znak", "znaka", "znakova"), row.noun) << row.n;
+  }
+  EXPECT_EQ(ConvertedText(1234, "Latinica 1250 -> Ćirilica CP1251"),
+            "Pretvoreno: 1.234 znaka, Latinica 1250 -> Ćirilica CP1251");
+  EXPECT_EQ(SavedText("/tekst/pismo.txt", true), "Snimljeno: pismo.txt (kopija: pismo.txt.bak)");
+  EXPECT_EQ(SavedText("pismo.txt", false), "Snimljeno: pismo.txt");
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The preview pane gives back exactly the bytes it was given, in every code
-// page and with every kind of line break, and stores what the user types in
-// the shown code page.
+// page, in UTF-8 and with every kind of line break; stores what the user
+// types in the shown encoding; and keeps replaced texts in its undo history.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
+#include "engine/code_page_text.h"
 #include "platform/qt/preview_pane.h"
 
 namespace tavrik::test {
@@ -15,6 +20,15 @@ namespace {
 
 constexpr CodePage kAllPages[] = {CodePage::Cp1250, CodePage::Cp1251, CodePage::Iso8859_5,
                                   CodePage::LatinYuscii, CodePage::CyrillicYuscii};
+
+// The pane is handed its encodings; these are the engine's code pages.
+TextEncoding Page(CodePage page) {
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) chars[b] = DecodeByte(page, static_cast<unsigned char>(b));
+  return TextEncoding::EightBit(QString::number(int(page)), chars);
+}
+
+TextEncoding Utf8() { return TextEncoding::Utf8(QStringLiteral("UTF-8")); }
 
 std::string AllBytes() {
   std::string bytes;
@@ -38,39 +52,65 @@ std::vector<Sample> Samples() {
       {"BreaksOnly", "\n\r\n\r\n\n\r"},
       {"NoBreakSpaceAndControls", "a\xA0\xA0 b\t\x0B\x0C\x1F\x7F\x85"},
       {"EndsWithCrBeforeLf", "x\r\r\n"},
+      // UTF-8, valid and not: cut sequences, overlong forms, surrogates, a
+      // real U+F781 (the mark of a raw byte), a character above U+FFFF.
+      {"Utf8Text", "\xC5\xA0uma \xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xF0\x9F\x98\x80"},
+      {"Utf8Broken", "a\xC5\nb\xE2\x82\r\n\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xEF\x9E\x81\x80"},
   };
 }
 
-TEST(PreviewPane, EveryByteAndBreakSurvivesInEveryCodePage) {
+TEST(PreviewPane, EveryByteAndBreakSurvivesInEveryEncoding) {
   CPreviewPane pane;
-  for (CodePage page : kAllPages) {
-    pane.SetCodePage(page);
+  std::vector<TextEncoding> encodings;
+  for (CodePage page : kAllPages) encodings.push_back(Page(page));
+  encodings.push_back(Utf8());
+  for (const TextEncoding& encoding : encodings) {
+    pane.SetEncoding(encoding);
     for (const Sample& s : Samples()) {
       pane.SetBytes(s.bytes);
-      EXPECT_EQ(pane.Bytes(), s.bytes) << s.name << " in page " << int(page);
+      EXPECT_EQ(pane.Bytes(), s.bytes) << s.name << " in " << encoding.name().toStdString();
       // Again, as later transfers do.
       pane.SetBytes(pane.Bytes());
-      EXPECT_EQ(pane.Bytes(), s.bytes) << s.name << " twice, page " << int(page);
+      EXPECT_EQ(pane.Bytes(), s.bytes) << s.name << " twice, " << encoding.name().toStdString();
     }
   }
 }
 
-TEST(PreviewPane, SwitchingTheCodePageShowsTheSameBytes) {
+TEST(PreviewPane, SwitchingTheEncodingShowsTheSameBytes) {
   CPreviewPane pane;
+  QSignalSpy changed(&pane, &CPreviewPane::encodingChanged);
   const std::string bytes = "Mixed\r\n" + AllBytes() + "\rend\n";
   pane.SetBytes(bytes);
   for (CodePage page : kAllPages) {
-    pane.SetCodePage(page);
-    EXPECT_EQ(pane.codePage(), page);
+    pane.SetEncoding(Page(page));
+    EXPECT_EQ(pane.encoding().name(), QString::number(int(page)));
     EXPECT_EQ(pane.Bytes(), bytes) << int(page);
   }
-  pane.SetCodePage(CodePage::Cp1251);
+  pane.SetEncoding(Utf8());
+  EXPECT_EQ(pane.Bytes(), bytes);
+  EXPECT_EQ(changed.count(), 6);
+  pane.SetEncoding(Page(CodePage::Cp1251));
   EXPECT_EQ(pane.toPlainText().left(5), QStringLiteral("Mixed"));
   pane.SetBytes("\xC6\xE8\xE2\xEE");
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("Живо"));
-  pane.SetCodePage(CodePage::CyrillicYuscii);
-  pane.SetBytes("@ivo Qubav");
+  pane.SetBytes("@ivo Qubav", Page(CodePage::CyrillicYuscii));
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("Живо Љубав"));
+}
+
+// UTF-8 shows as its characters; a byte that is no UTF-8 shows as a mark
+// of its own, never as a character it is not.
+TEST(PreviewPane, Utf8ShowsAsTextAndStrayBytesAsMarks) {
+  CPreviewPane pane;
+  pane.SetBytes("\xC5\xA0uma \xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0", Utf8());
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("Šuma Шума"));
+  pane.SetBytes("a\xE8" "b\xEF\x9E\x81", Utf8());
+  const QString shown = pane.toPlainText();
+  ASSERT_EQ(shown.size(), 6);
+  EXPECT_EQ(shown[0], u'a');
+  EXPECT_TRUE(IsRawByteChar(shown[1].unicode()));
+  EXPECT_EQ(shown[2], u'b');
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(IsRawByteChar(shown[i].unicode())) << i;
+  EXPECT_EQ(pane.Bytes(), "a\xE8" "b\xEF\x9E\x81");
 }
 
 TEST(PreviewPane, TextEndsAtTheFirstZeroByte) {
@@ -88,33 +128,104 @@ void Type(QWidget* w, const QString& text) {
 }
 
 struct TypingCase {
-  CodePage page;
+  std::optional<CodePage> page;  // none: UTF-8
   const char16_t* typed;
   std::string stored;
+  const char16_t* notHeld;  // one signal per refused key
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os) { *os << QString::fromUtf16(c.typed).toStdString(); }
 
 class Typing : public testing::TestWithParam<TypingCase> {};
 
-TEST_P(Typing, StoresWhatThePageHoldsAndAQuestionMarkForTheRest) {
+// A typed character the encoding cannot hold is refused and reported,
+// never stored as something else.
+TEST_P(Typing, StoresWhatTheEncodingHoldsAndRefusesTheRest) {
   const TypingCase& c = GetParam();
   CPreviewPane pane;
-  pane.SetCodePage(c.page);
+  pane.SetEncoding(c.page ? Page(*c.page) : Utf8());
+  QSignalSpy notHeld(&pane, &CPreviewPane::textNotHeld);
   pane.show();
   pane.setFocus();
   Type(&pane, QString::fromUtf16(c.typed));
   EXPECT_EQ(pane.Bytes(), c.stored);
+  QString reported;
+  for (const QList<QVariant>& signal : notHeld) {
+    reported += signal.at(0).toString();
+    EXPECT_FALSE(signal.at(1).toBool());
+  }
+  EXPECT_EQ(reported, QString::fromUtf16(c.notHeld));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, Typing,
-    testing::Values(TypingCase{CodePage::Cp1250, u"Šuma ćuti", "\x8Auma \xE6uti"},
-                    TypingCase{CodePage::Cp1251, u"Šuma Шума", "?uma \xD8\xF3\xEC\xE0"},
-                    TypingCase{CodePage::Iso8859_5, u"Ђ€", "\xA2?"},
-                    TypingCase{CodePage::LatinYuscii, u"Žaba @", "@aba ?"},
-                    TypingCase{CodePage::CyrillicYuscii, u"жаба Ж z", "`aba @ ?"},
-                    TypingCase{CodePage::Cp1250, u"a😀b", "a?b"}));
+    testing::Values(TypingCase{CodePage::Cp1250, u"Šuma ćuti", "\x8Auma \xE6uti", u""},
+                    TypingCase{CodePage::Cp1251, u"Šuma Шума", "uma \xD8\xF3\xEC\xE0", u"Š"},
+                    TypingCase{CodePage::Iso8859_5, u"Ђ€", "\xA2", u"€"},
+                    TypingCase{CodePage::LatinYuscii, u"Žaba @", "@aba ", u"@"},
+                    TypingCase{CodePage::CyrillicYuscii, u"жаба Ж z", "`aba @ ", u"z"},
+                    TypingCase{CodePage::Cp1250, u"a😀b", "ab", u"😀"},
+                    TypingCase{std::nullopt, u"Šš Жж 😀", "\xC5\xA0\xC5\xA1 \xD0\x96\xD0\xB6 \xF0\x9F\x98\x80", u""},
+                    TypingCase{std::nullopt, u"a\uF781b", "ab", u"\uF781"}));
+
+// A replaced text (a conversion) is one step back and forth, with the
+// encoding it was shown in; edits are undone first. The text counts as
+// changed exactly while it differs from what was set or saved.
+TEST(PreviewPane, ReplacedTextsAreUndoneAndRedoneWithTheirEncoding) {
+  CPreviewPane pane;
+  pane.show();
+  pane.setFocus();
+  QSignalSpy modified(&pane, &CPreviewPane::modifiedChanged);
+  pane.SetBytes("Konj", Page(CodePage::Cp1250));
+  EXPECT_FALSE(pane.isModified());
+  EXPECT_FALSE(pane.canUndo());
+
+  pane.ReplaceBytes("\xCA\xEE\x9C", Page(CodePage::Cp1251));
+  EXPECT_TRUE(pane.isModified());
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("Коњ"));
+  pane.moveCursor(QTextCursor::End);
+  Type(&pane, QStringLiteral("!"));
+  EXPECT_EQ(pane.Bytes(), "\xCA\xEE\x9C!");
+
+  pane.Undo();  // the edit
+  EXPECT_EQ(pane.Bytes(), "\xCA\xEE\x9C");
+  pane.Undo();  // the replacement
+  EXPECT_EQ(pane.Bytes(), "Konj");
+  EXPECT_EQ(pane.encoding().name(), QString::number(int(CodePage::Cp1250)));
+  EXPECT_FALSE(pane.isModified());
+  EXPECT_FALSE(pane.canUndo());
+  pane.Redo();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("Коњ"));
+  pane.Redo();
+  EXPECT_EQ(pane.Bytes(), "\xCA\xEE\x9C!");
+  EXPECT_FALSE(pane.canRedo());
+
+  // Saved: now the converted text is the unchanged one.
+  pane.MarkSaved();
+  EXPECT_FALSE(pane.isModified());
+  pane.Undo();
+  pane.Undo();
+  EXPECT_EQ(pane.Bytes(), "Konj");
+  EXPECT_TRUE(pane.isModified());
+  // A new edit here ends the way forward.
+  Type(&pane, QStringLiteral("x"));
+  EXPECT_FALSE(pane.canRedo());
+  EXPECT_EQ(pane.Bytes(), "xKonj");
+  EXPECT_GE(modified.count(), 4);
+
+  // Ctrl+Z and Ctrl+Y are the same steps.
+  pane.ReplaceBytes("novo", Utf8());
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pane.Bytes(), "xKonj");
+  QTest::keyClick(&pane, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(pane.Bytes(), "novo");
+  EXPECT_TRUE(pane.encoding().isUtf8());
+
+  // A new text starts the history afresh.
+  pane.SetBytes("svež");
+  EXPECT_FALSE(pane.canUndo());
+  EXPECT_FALSE(pane.isModified());
+}
 
 TEST(PreviewPane, TypingAndPastingStopAtTheLimit) {
   CPreviewPane pane;
@@ -143,9 +254,12 @@ TEST(PreviewPane, TypingAndPastingStopAtTheLimit) {
   EXPECT_EQ(pane.Bytes(), "012345678");
 }
 
+// A pasted character the encoding cannot hold becomes '?', and the pane
+// says so.
 TEST(PreviewPane, PastedTextIsStoredInThePage) {
   CPreviewPane pane;
-  pane.SetCodePage(CodePage::Cp1251);
+  pane.SetEncoding(Page(CodePage::Cp1251));
+  QSignalSpy notHeld(&pane, &CPreviewPane::textNotHeld);
   pane.SetBytes("x\r\ny");
   pane.moveCursor(QTextCursor::End);
   QMimeData data;
@@ -156,6 +270,9 @@ TEST(PreviewPane, PastedTextIsStoredInThePage) {
   pane.paste();
   // New breaks take the text's own kind.
   EXPECT_EQ(pane.Bytes(), "x\r\ny\x8A\r\n?\r\nend");
+  ASSERT_EQ(notHeld.count(), 1);
+  EXPECT_EQ(notHeld.at(0).at(0).toString(), QStringLiteral("Š"));
+  EXPECT_TRUE(notHeld.at(0).at(1).toBool());
 }
 
 struct EditCase {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "modal.h"
+#include "platform/file/error_reason.h"
 #include "platform/file/file_exception.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/file_dialog.h"
@@ -183,9 +184,10 @@ TEST(ErrorReport, AThrowingHandlerEndsThereAndTheWindowGoesOn) {
   const Row rows[] = {
       {[] { throw CFileException(FileOperation::read, "/nema/pismo.txt", ENOENT); },
        {QStringLiteral("čitanju"), QStringLiteral("„/nema/pismo.txt“"),
-        QStringLiteral("No such file or directory")}},
+        QString::fromStdString(SerbianErrorReason(ENOENT))}},
       {[] { throw CFileException(FileOperation::rename, "/ro/a.txt", EACCES); },
-       {QStringLiteral("preimenuje"), QStringLiteral("„/ro/a.txt“"), QStringLiteral("Permission denied")}},
+       {QStringLiteral("preimenuje"), QStringLiteral("„/ro/a.txt“"),
+        QString::fromStdString(SerbianErrorReason(EACCES))}},
       {[] { throw std::bad_alloc(); }, {QStringLiteral("memorije")}},
   };
   for (const Row& r : rows) {
@@ -202,6 +204,9 @@ TEST(ErrorReport, AThrowingHandlerEndsThereAndTheWindowGoesOn) {
       AnswerBox(seen);
       static_cast<QPushButton*>(d.Item(IDC_CONVERT))->click();
       for (const QString& part : r.shown) EXPECT_TRUE(seen.text.contains(part)) << seen.text.toStdString();
+      // The reason in the window's language, whatever the system's is.
+      EXPECT_FALSE(seen.text.contains(QStringLiteral("No such file"))) << seen.text.toStdString();
+      EXPECT_FALSE(seen.text.contains(QStringLiteral("Permission"))) << seen.text.toStdString();
       EXPECT_EQ(seen.icon, QMessageBox::Warning);
       EXPECT_TRUE(d.dialogWidget()->isVisible());
       static_cast<QPushButton*>(d.Item(IDC_SAVE_AS))->click();

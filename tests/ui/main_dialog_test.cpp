@@ -2,9 +2,11 @@
 // file dialogs and message boxes, answered from timers while they run.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "platform/qt/framework.h"
 #include "resources/resource_ids.h"
 #include "ui/main_dialog.h"
+#include "ui/text_encodings.h"
 
 using namespace tavrik;
 namespace fs = std::filesystem;
@@ -79,6 +82,22 @@ void AnswerMessage(SeenBox* seen) {
   });
 }
 
+// Presses the button with this text in the next message box (the
+// question before unsaved changes go) and keeps what it showed.
+void AnswerQuestion(const QString& button, SeenBox* seen = nullptr) {
+  WhenModal<QMessageBox>([button, seen](QMessageBox* box) {
+    if (seen != nullptr) *seen = {box->windowTitle(), box->text(), box->icon()};
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == button) {
+        b->click();
+        return;
+      }
+    }
+    QTest::qFail(qPrintable("no button " + button), __FILE__, __LINE__);
+    box->reject();
+  });
+}
+
 // Types path into the next file dialog and confirms it; an empty path
 // cancels. A "replace it?" question that follows is answered yes.
 void AnswerFileDialog(const QString& path, QString* title = nullptr) {
@@ -121,6 +140,11 @@ struct Window {
   QComboBox* List() const { return Item<QComboBox>(IDC_KIND); }
   QLineEdit* FileName() const { return Item<QLineEdit>(IDC_FILE_NAME); }
   QCheckBox* Check(int id) const { return Item<QCheckBox>(id); }
+  QLabel* Label(int id) const { return Item<QLabel>(id); }
+  QString Status() const { return Label(IDC_STATUS)->toolTip(); }
+  QString FrameName() const { return Label(IDC_PREVIEW_ENCODING)->text().trimmed(); }
+  // Alt+letter, as the user presses it; the button clicks a moment later.
+  void Alt(Qt::Key key) const { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); }
 
   void Click(int id) const { QTest::mouseClick(Button(id), Qt::LeftButton); }
   // Clicks a button whose command shows one message box; returns its text.
@@ -174,6 +198,8 @@ class MainDialogTest : public QObject {
     qputenv("XDG_CONFIG_HOME", config_->path().toLocal8Bit());
   }
 
+  // The typical run, by the keys a user presses: Alt+O, Alt+V, Alt+S,
+  // Alt+K.
   void typicalRunEndToEnd() {
     const std::string text = File("pismo.txt");
     WriteBytes(text, "Konj\r\n");
@@ -189,14 +215,19 @@ class MainDialogTest : public QObject {
           QVERIFY(!w.Check(IDC_TAGGED)->isChecked());
           QVERIFY(w.Button(IDC_OPEN)->isEnabled());
           QVERIFY(w.Button(IDC_SAVE)->isEnabled());
+          QVERIFY(QTest::qWaitForWindowActive(w.widget));
 
-          w.Click(IDC_OPEN);
-          QCOMPARE(w.Pane()->Bytes(), std::string("Konj\r\n"));
-          w.Click(IDC_CONVERT);
-          QCOMPARE(w.Pane()->Bytes(), std::string("\xCA\xEE\x9C\r\n"));
+          w.Alt(Qt::Key_O);
+          QTRY_COMPARE(w.Pane()->Bytes(), std::string("Konj\r\n"));
+          QCOMPARE(w.Status(), QString("Otvoreno: pismo.txt (6 bajtova)"));
+          w.Alt(Qt::Key_V);
+          QTRY_COMPARE(w.Pane()->Bytes(), std::string("\xCA\xEE\x9C\r\n"));
           QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Коњ\n"));  // shown as CP1251
-          w.Click(IDC_SAVE);
-          w.Click(IDOK);
+          QCOMPARE(w.Status(), QString::fromUtf8("Pretvoreno: 6 znakova, Latinica 1250 -> Ćirilica CP1251"));
+          w.Alt(Qt::Key_S);
+          QTRY_COMPARE(w.Status(), QString("Snimljeno: pismo.txt (kopija: pismo.txt.bak)"));
+          w.Alt(Qt::Key_K);
+          QTRY_VERIFY(!w.widget->isVisible());
         },
         &leftOpen);
 
@@ -228,26 +259,24 @@ class MainDialogTest : public QObject {
     });
   }
 
-  // A check box change not yet read by the window is undone by commands
-  // that only write the Document back, and kept by those that read first.
-  void transfersUndoOrKeepACheckBoxChange_data() {
+  // A check box change counts from the moment it is made: no command
+  // undoes it, whether it reads the window first or not.
+  void everyCommandKeepsACheckBoxChange_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("dialogAnswer");  // "-" when no dialog, "" cancels
     QTest::addColumn<bool>("expectMessage");
-    QTest::addColumn<bool>("keptChecked");
-    QTest::newRow("Open undoes") << int(IDC_OPEN) << "-" << false << false;
-    QTest::newRow("confirmed Choose undoes") << int(IDC_CHOOSE) << "b.txt" << false << false;
-    QTest::newRow("cancelled Choose keeps") << int(IDC_CHOOSE) << "" << false << true;
-    QTest::newRow("Convert keeps") << int(IDC_CONVERT) << "-" << false << true;
-    QTest::newRow("Save keeps") << int(IDC_SAVE) << "-" << false << true;
-    QTest::newRow("cancelled Save As keeps") << int(IDC_SAVE_AS) << "" << false << true;
-    QTest::newRow("Convert of nothing keeps") << int(IDC_CONVERT) << "-" << true << true;
+    QTest::newRow("Open") << int(IDC_OPEN) << "-" << false;
+    QTest::newRow("confirmed Choose") << int(IDC_CHOOSE) << "b.txt" << false;
+    QTest::newRow("cancelled Choose") << int(IDC_CHOOSE) << "" << false;
+    QTest::newRow("Convert") << int(IDC_CONVERT) << "-" << false;
+    QTest::newRow("Save") << int(IDC_SAVE) << "-" << false;
+    QTest::newRow("cancelled Save As") << int(IDC_SAVE_AS) << "" << false;
+    QTest::newRow("Convert of nothing") << int(IDC_CONVERT) << "-" << true;
   }
-  void transfersUndoOrKeepACheckBoxChange() {
+  void everyCommandKeepsACheckBoxChange() {
     QFETCH(int, button);
     QFETCH(QString, dialogAnswer);
     QFETCH(bool, expectMessage);
-    QFETCH(bool, keptChecked);
     WriteBytes(File("a.txt"), expectMessage ? "" : "tekst");
     WriteBytes(File("b.txt"), "drugi");
     WriteSettings({.tagged = false, .keepBackup = false, .kind = 2, .fileName = File("a.txt")});
@@ -262,7 +291,36 @@ class MainDialogTest : public QObject {
         QCOMPARE(w.ClickExpectingMessage(button), QString::fromUtf8(kNothingToConvert));
       else
         w.Click(button);
-      QCOMPARE(w.Check(IDC_TAGGED)->isChecked(), keptChecked);
+      QVERIFY(w.Check(IDC_TAGGED)->isChecked());
+      QVERIFY(w.dialog.document().tagged);
+      if (w.Pane()->isModified()) AnswerQuestion("O&dbaci");
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // What a user meets first: a Cyrillic file with the Cyrillic conversion
+  // picked, then Otvori; the list keeps the choice and the text shows as
+  // Cyrillic. Izaberi keeps the list and both check boxes the same way.
+  void choicesSurviveOpenAndChoose() {
+    WriteBytes(File("cyr.txt"), "\xD8\xF3\xEC\xE0");  // Шума in CP1251
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("cyr.txt")});
+    RunWindow([&](Window& w) {
+      w.List()->setFocus();
+      for (int i = 0; i < 4; ++i) QTest::keyClick(w.List(), Qt::Key_Down);
+      QCOMPARE(w.List()->currentText(), QString::fromUtf8("Ćirilica CP 1251 -> Latinica 1250"));
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.List()->currentIndex(), 4);
+      QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Шума"));
+      QCOMPARE(w.FrameName(), QString::fromUtf8("Ćirilica CP1251"));
+
+      QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
+      QTest::mouseClick(w.Check(IDC_KEEP_BACKUP), Qt::LeftButton);
+      AnswerFileDialog(Q(File("cyr.txt")));
+      w.Click(IDC_CHOOSE);
+      QCOMPARE(w.List()->currentIndex(), 4);
+      QVERIFY(w.Check(IDC_TAGGED)->isChecked());
+      QVERIFY(w.Check(IDC_KEEP_BACKUP)->isChecked());
+      QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Шума"));
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
@@ -338,6 +396,9 @@ class MainDialogTest : public QObject {
       QCOMPARE(w.FileName()->text(), Q(File("c.htm")));
       QCOMPARE(w.Pane()->Bytes(), std::string("pregled"));
       QVERIFY(!w.Button(IDC_OPEN)->isEnabled());  // left as they were
+      QCOMPARE(w.Status(), keepBackup ? QString("Pretvoreno odjednom: c.htm (kopija: c.htm.bak)")
+                                      : QString("Pretvoreno odjednom: c.htm"));
+      AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
     QCOMPARE(ReadBytes(File("c.htm")), std::string("<b>\xCA\xEE\x9C</b>\0\x8C", 12));
@@ -401,7 +462,7 @@ class MainDialogTest : public QObject {
     QTest::addColumn<bool>("saved");
     QTest::addColumn<int>("result");
     QTest::newRow("Kraj") << "kraj" << true << int(IDOK);
-    QTest::newRow("Enter in the name box") << "enter" << true << int(IDOK);
+    QTest::newRow("Enter in the list") << "enter" << true << int(IDOK);
     QTest::newRow("close box") << "close" << true << int(IDCANCEL);
     QTest::newRow("Esc") << "esc" << false << int(IDCANCEL);
   }
@@ -417,10 +478,7 @@ class MainDialogTest : public QObject {
       w.List()->setFocus();
       QTest::keyClick(w.List(), Qt::Key_Down);  // kind 1, by the user
       if (ending == "kraj") w.Click(IDOK);
-      if (ending == "enter") {
-        w.FileName()->setFocus();
-        QTest::keyClick(w.FileName(), Qt::Key_Return);
-      }
+      if (ending == "enter") QTest::keyClick(w.List(), Qt::Key_Return);
       if (ending == "close") w.widget->close();
       if (ending == "esc") QTest::keyClick(w.widget, Qt::Key_Escape);
     });
@@ -457,6 +515,7 @@ class MainDialogTest : public QObject {
       w.Type(w.Pane(), "b");
       QVERIFY(w.widget->isVisible());
       QCOMPARE(w.Pane()->Bytes(), std::string("a\nb"));
+      AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
@@ -481,7 +540,7 @@ class MainDialogTest : public QObject {
 
     RunWindow([&](Window& w) {
       w.Click(IDC_OPEN);
-      QCOMPARE(w.Pane()->codePage(), SourceCodePage(kind));
+      QCOMPARE(w.Pane()->encoding().name(), SourcePaneEncoding(kind).name());
       // A reading transfer and a writing one on the way.
       w.FileName()->setFocus();
       w.Type(w.FileName(), "x");
@@ -507,7 +566,7 @@ class MainDialogTest : public QObject {
       QCOMPARE(w.List()->currentIndex(), 4);
       QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("ЖиЉ"));
       QCOMPARE(w.Pane()->Bytes(), std::string("\xC6\xE8\x8A"));
-      QCOMPARE(w.dialog.document().kind, 0);  // not read yet
+      QCOMPARE(w.dialog.document().kind, 4);  // counts at once
       w.Click(IDC_CONVERT);                   // kind 4: Cyrillic CP1251 to Latin
       std::string converted(7, '\0');
       converted.resize(static_cast<std::size_t>(ConvertText(
@@ -518,6 +577,7 @@ class MainDialogTest : public QObject {
         shown += QChar(DecodeByte(CodePage::Cp1250, static_cast<unsigned char>(byte)));
       QVERIFY(shown.startsWith(QString::fromUtf8("ŽiL")));
       QCOMPARE(w.Pane()->toPlainText(), shown);  // shown as the target, CP1250
+      AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
@@ -529,6 +589,185 @@ class MainDialogTest : public QObject {
       QTRY_VERIFY(w.FileName()->hasFocus());
       QTest::keyClick(w.widget, Qt::Key_P, Qt::AltModifier);
       QTRY_VERIFY(w.List()->hasFocus());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // Unsaved changes in the preview (here a conversion) are asked about
+  // before any way of losing them: Snimi writes them first, Odbaci lets
+  // them go, Otkaži keeps the window and the text as they were.
+  void unsavedChangesAreAskedAbout_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("windowEnds");
+    QTest::addColumn<bool>("fileWritten");
+    QTest::addColumn<bool>("settingsWritten");
+    QTest::addColumn<QString>("previewAfter");  // when the window stays
+    const QString converted = QString::fromUtf8("Коњ");
+    QTest::newRow("Esc, Otkaži") << "esc" << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Esc, Odbaci") << "esc" << "O&dbaci" << true << false << false << "";
+    QTest::newRow("Esc, Snimi") << "esc" << "&Snimi" << true << true << false << "";
+    QTest::newRow("close box, Snimi") << "close" << "&Snimi" << true << true << true << "";
+    QTest::newRow("close box, Otkaži") << "close" << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Kraj, Odbaci") << "kraj" << "O&dbaci" << true << false << true << "";
+    QTest::newRow("Kraj, Otkaži") << "kraj" << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Otvori, Otkaži") << "open" << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Otvori, Odbaci") << "open" << "O&dbaci" << false << false << false << "Konj";
+    // Saved, then opened again: the converted bytes, read as the list's
+    // source code page.
+    QTest::newRow("Otvori, Snimi") << "open" << "&Snimi" << false << true << false
+                                   << QString::fromUtf8("Ęîś");
+    QTest::newRow("Izaberi, Otkaži") << "choose" << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Izaberi, Snimi") << "choose" << "&Snimi" << false << true << false << "drugi";
+    QTest::newRow("Enter in the name box, Odbaci") << "enter" << "O&dbaci" << false << false << false
+                                                   << "Konj";
+  }
+  void unsavedChangesAreAskedAbout() {
+    QFETCH(QString, way);
+    QFETCH(QString, answer);
+    QFETCH(bool, windowEnds);
+    QFETCH(bool, fileWritten);
+    QFETCH(bool, settingsWritten);
+    QFETCH(QString, previewAfter);
+    WriteBytes(File("a.txt"), "Konj");
+    WriteBytes(File("b.txt"), "drugi");
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    const std::string settingsBefore = ReadBytes(SettingsPath());
+
+    bool leftOpen = false;
+    RunWindow(
+        [&](Window& w) {
+          w.Click(IDC_OPEN);
+          w.Click(IDC_CONVERT);
+          SeenBox question;
+          AnswerQuestion(answer, &question);
+          if (way == "choose") AnswerFileDialog(Q(File("b.txt")));
+          if (way == "esc") QTest::keyClick(w.widget, Qt::Key_Escape);
+          if (way == "close") w.widget->close();
+          if (way == "kraj") w.Click(IDOK);
+          if (way == "open") w.Click(IDC_OPEN);
+          if (way == "choose") w.Click(IDC_CHOOSE);
+          if (way == "enter") {
+            w.FileName()->setFocus();
+            QTest::keyClick(w.FileName(), Qt::Key_Return);
+          }
+          QCOMPARE(question.text, QString::fromUtf8(kUnsavedChanges));
+          QCOMPARE(question.icon, QMessageBox::Question);
+          if (!windowEnds) {
+            QVERIFY(w.widget->isVisible());
+            QCOMPARE(w.Pane()->toPlainText(), previewAfter);
+          }
+        },
+        &leftOpen);
+    QCOMPARE(leftOpen, !windowEnds);
+    QCOMPARE(ReadBytes(File("a.txt")), fileWritten ? std::string("\xCA\xEE\x9C") : std::string("Konj"));
+    QCOMPARE(ReadBytes(SettingsPath()) != settingsBefore || settingsWritten,
+             settingsWritten);
+  }
+
+  // Enter in the file name box opens the file named there; the window
+  // stays.
+  void enterInTheFileNameBoxOpensTheFile() {
+    WriteBytes(File("a.txt"), "prvi");
+    WriteBytes(File("b.txt"), "drugi");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.FileName()->setFocus();
+      w.FileName()->selectAll();
+      w.Type(w.FileName(), Q(File("b.txt")));
+      QTest::keyClick(w.FileName(), Qt::Key_Return);
+      QVERIFY(w.widget->isVisible());
+      QCOMPARE(w.Pane()->Bytes(), std::string("drugi"));
+      QCOMPARE(w.Status(), QString("Otvoreno: b.txt (5 bajtova)"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // After each write and conversion the status line says what happened,
+  // and the preview's frame names the code page it now holds (CP1251 and
+  // ISO-8859-5 look the same on screen).
+  void statusLineAndFrameTellWhatHappened() {
+    WriteBytes(File("a.txt"), "\xD8\xF3\xEC\xE0");  // Шума in CP1251
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 5, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QCOMPARE(w.FrameName(), QString::fromUtf8("Ćirilica CP1251"));
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.Status(), QString("Otvoreno: a.txt (4 bajta)"));
+      const QString shown = w.Pane()->toPlainText();
+      w.Click(IDC_CONVERT);
+      QCOMPARE(w.Pane()->toPlainText(), shown);
+      QCOMPARE(w.FrameName(), QString::fromUtf8("Ćirilica ISO-8859-5"));
+      QCOMPARE(w.Status(),
+               QString::fromUtf8("Pretvoreno: 4 znaka, Ćirilica CP 1251 -> Ćirilica ISO-8859-5"));
+      // The frame's name sits on the frame's top line, inside the window.
+      const QRect frame = w.Label(IDC_PREVIEW_ENCODING)->geometry();
+      QVERIFY(w.widget->rect().contains(frame));
+      QVERIFY(!w.Label(IDC_PREVIEW_ENCODING)->text().isEmpty());
+
+      AnswerFileDialog(Q(File("iso.txt")));
+      w.Click(IDC_SAVE_AS);
+      QCOMPARE(w.Status(), QString("Snimljeno: iso.txt"));
+      w.Click(IDC_SAVE);
+      QCOMPARE(w.Status(), QString("Snimljeno: iso.txt (kopija: iso.txt.bak)"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);  // saved: no question
+    });
+    QCOMPARE(ReadBytes(File("iso.txt")), std::string("\xC8\xE3\xDC\xD0"));
+  }
+
+  // Tavrikuj twice, then Ctrl+Z: each press takes one conversion back,
+  // code page included, until the text is the one opened (unchanged
+  // again); Ctrl+Y brings the conversion back.
+  void convertCanBeUndone() {
+    WriteBytes(File("a.txt"), "Konj");
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      w.Click(IDC_OPEN);
+      w.Click(IDC_CONVERT);
+      const std::string once = w.Pane()->Bytes();
+      w.Click(IDC_CONVERT);
+      QVERIFY(w.Pane()->Bytes() != once);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Button(IDC_CONVERT)));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), once);
+      QCOMPARE(w.FrameName(), QString::fromUtf8("Ćirilica CP1251"));
+      QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Коњ"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), std::string("Konj"));
+      QCOMPARE(w.FrameName(), QString::fromUtf8("Latinica CP1250"));
+      QVERIFY(!w.Pane()->isModified());
+      // In the pane itself too, after an edit of the converted text.
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), once);
+      w.Pane()->setFocus();
+      QTest::keyClick(w.Pane(), Qt::Key_End, Qt::ControlModifier);
+      w.Type(w.Pane(), "!");
+      QCOMPARE(w.Pane()->Bytes(), once + "!");
+      QTest::keyClick(w.Pane(), Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), once);
+      QTest::keyClick(w.Pane(), Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), std::string("Konj"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);  // as opened: no question
+    });
+  }
+
+  // A character the preview's code page cannot hold is not stored as "?"
+  // behind the user's back: a typed one is refused, a pasted one is
+  // stored as "?", and the status line says which and why.
+  void unholdableTextGetsANotice() {
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = ""});
+    RunWindow([&](Window& w) {
+      w.Pane()->setFocus();
+      w.Type(w.Pane(), QString::fromUtf8("aЖb"));
+      QCOMPARE(w.Pane()->Bytes(), std::string("ab"));
+      QCOMPARE(w.Status(),
+               QString::fromUtf8("Znak „Ж“ ne postoji u kodnoj strani Latinica CP1250 i nije unet."));
+      QApplication::clipboard()->setText(QString::fromUtf8("ŠШЩ"));
+      QTest::keyClick(w.Pane(), Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(w.Pane()->Bytes(), std::string("ab\x8A??"));
+      QCOMPARE(w.Status(), QString::fromUtf8("Znakovi „ШЩ“ ne postoje u kodnoj strani Latinica "
+                                             "CP1250; uneti su kao „?“."));
+      AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
