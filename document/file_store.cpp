@@ -5,7 +5,6 @@
 #include <new>
 
 #include "document/safe_replace.h"
-#include "platform/file/file_system.h"
 
 namespace tavrik {
 
@@ -42,18 +41,12 @@ void MakeBackupCopy(const std::string& fileName) { CopyToBackup(fileName); }
 
 void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
                      std::uint32_t count, bool keepBackup) {
-  CFileStatus status;
-  const std::string target = ResolveSymbolicLink(fileName);
-  if (!keepBackup && CFile::GetStatus(target, status)) {
-    // Overwriting used to open the file for writing; a file that refuses
-    // that (read-only, a folder) stays refused although it is now replaced.
-    CFile probe;
-    if (!probe.Open(target, CFile::modeWrite)) {
-      throw CFileException(FileOperation::open, fileName, errno);
-    }
-    probe.Close();
-  }
-  ReplaceFileSafely(fileName, bytes, count, keepBackup);
+  ReplaceOptions options;
+  options.keepBackup = keepBackup;
+  // Overwriting used to open the file for writing; a file that refuses that
+  // stays refused, unless its old version goes to the backup copy anyway.
+  options.replaceReadOnly = keepBackup;
+  ReplaceFileSafely(fileName, bytes, count, options);
 }
 
 }  // namespace tavrik

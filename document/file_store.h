@@ -33,10 +33,12 @@ void ResetAttributes(const std::string& fileName, CFileStatus& status);
 void MakeBackupCopy(const std::string& fileName);
 
 // Replaces the file's content with exactly count bytes (no NUL added), never
-// leaving it empty, partial or missing. With keepBackup and an existing file
-// the previous version becomes fileName + ".bak"; otherwise an existing
-// backup copy is left alone. Without keepBackup a file that may not be
-// written (read-only) is refused, as an overwrite in place would be.
+// leaving it empty, partial or missing (see CSafeReplacement). With
+// keepBackup and an existing file the previous version becomes
+// fileName + ".bak"; otherwise an existing backup copy is left alone.
+// Without keepBackup a file that may not be written (read-only) is refused,
+// as an overwrite in place would be. Another run holding the file raises
+// EWOULDBLOCK; an empty name raises kNoFileName.
 void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
                      std::uint32_t count, bool keepBackup);
 

@@ -12,9 +12,10 @@ namespace tavrik {
 inline constexpr std::uint64_t kLargestConvertibleFile = (0x7fffffffULL - 1) / 2;
 
 // Reads the whole file (NUL bytes included), converts it with ConvertText and
-// replaces it safely; with keepBackup the previous version becomes
-// fileName + ".bak". The file is opened for reading and writing first, so a
-// read-only file is refused untouched. A file larger than
+// replaces it safely (see CSafeReplacement); with keepBackup the previous
+// version becomes fileName + ".bak". The file is opened for reading and
+// writing first, so a read-only file is refused untouched, and one that
+// another run holds raises EWOULDBLOCK. A file larger than
 // kLargestConvertibleFile raises CFileException (EFBIG) and nothing changes.
 // kind must be 0..6.
 void ConvertFileInPlace(const std::string& fileName, ConversionKind kind, bool tagged,

@@ -1,9 +1,12 @@
 #include "document/settings_file.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "document/file_store.h"
@@ -48,10 +51,42 @@ std::string SettingsPath() { return ConfigFolder() + "/tavrik/" + ProgramName() 
 
 Settings ReadSettingsFile(const std::string& path) {
   Settings settings;
-  CFileStatus status;
-  if (!CFile::GetStatus(path, status)) return settings;
-  ResetAttributes(path, status);
-  const std::string record = ReadFileBytes(path);
+  // Without blocking: a pipe under the name must not hold up the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return settings;  // no file yet
+    throw CFileException(FileOperation::open, path, error);
+  }
+  std::string record;
+  int error = 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = kNotRegularFile;
+  } else if ((info.st_mode & S_IWUSR) == 0 && ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR) != 0) {
+    // The settings file has always been made writable by its owner first.
+    ::close(fd);
+    throw CFileException(FileOperation::setStatus, path, errno);
+  }
+  char chunk[4096];
+  while (error == 0) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    record.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (error != 0) {
+    throw CFileException(error == EISDIR || error == kNotRegularFile ? FileOperation::open
+                                                                      : FileOperation::read,
+                         path, error);
+  }
   if (record.size() < 3) return settings;
   const auto byte = [&record](std::size_t i) { return static_cast<unsigned char>(record[i]); };
   settings.tagged = byte(0) == kSet;
@@ -63,16 +98,17 @@ Settings ReadSettingsFile(const std::string& path) {
 
 void WriteSettingsFile(const std::string& path, const Settings& settings) {
   CreateFolders(FolderOf(path));
+  // Only a regular file is made writable; anything else is refused below.
   CFileStatus status;
-  if (CFile::GetStatus(path, status)) ResetAttributes(path, status);
+  if (CFile::GetStatus(path, status) && S_ISREG(status.m_mode)) ResetAttributes(path, status);
   std::string record;
   record.reserve(3 + settings.fileName.size());
   record += static_cast<char>(settings.tagged ? kSet : kClear);
   record += static_cast<char>(settings.keepBackup ? kSet : kClear);
   record += static_cast<char>((static_cast<unsigned>(settings.kind) + kKindOffset) & 0xffu);
   record += settings.fileName;
-  ReplaceFileSafely(path, reinterpret_cast<const unsigned char*>(record.data()),
-                    static_cast<std::uint32_t>(record.size()), false);
+  ReplaceFileSafely(path, reinterpret_cast<const unsigned char*>(record.data()), record.size(),
+                    ReplaceOptions{});
 }
 
 }  // namespace tavrik

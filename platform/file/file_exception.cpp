@@ -1,23 +1,19 @@
 #include "platform/file/file_exception.h"
 
-#include <system_error>
+#include "platform/file/error_reason.h"
 
 namespace tavrik {
 
-namespace {
-
-std::string ReasonText(int error) { return std::generic_category().message(error); }
-
-}  // namespace
-
 // what() is "NAME: reason", the form the command-line tool prints.
-CFileException::CFileException(FileOperation operation, std::string fileName, int error)
-    : std::runtime_error(fileName + ": " + ReasonText(error)),
+CFileException::CFileException(FileOperation operation, std::string fileName, int error,
+                               std::string keptAt)
+    : std::runtime_error(fileName + ": " + EnglishErrorReason(error)),
       m_operation(operation),
       m_fileName(std::move(fileName)),
-      m_error(error) {}
+      m_error(error),
+      m_keptAt(std::move(keptAt)) {}
 
-std::string CFileException::Reason() const { return ReasonText(m_error); }
+std::string CFileException::Reason() const { return EnglishErrorReason(m_error); }
 
 const char* CFileException::OperationName(FileOperation operation) {
   switch (operation) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <cerrno>
 #include <fstream>
 
@@ -147,14 +149,30 @@ TEST(FileStoreTest, NewVersionKeepsOwnerAndPermissionBits) {
   EXPECT_EQ(test::ModeOf(scratch.Path("fresh.txt")), 0644u);
 }
 
+// The backup is named after the name the user gave, as the man page says.
 TEST(FileStoreTest, SymbolicLinkIsKeptAndItsTargetReplaced) {
   Scratch scratch;
-  WriteBytes(scratch.Path("target.txt"), "old");
-  std::filesystem::create_symlink("target.txt", scratch.Path("link.txt"));
-  Write(scratch.Path("link.txt"), "new", true);
-  EXPECT_TRUE(std::filesystem::is_symlink(scratch.Path("link.txt")));
-  EXPECT_EQ(ReadBytes(scratch.Path("target.txt")), std::string("new"));
-  EXPECT_EQ(ReadBytes(scratch.Path("target.txt.bak")), std::string("old"));
+  std::filesystem::create_directory(scratch.Path("elsewhere"));
+  for (const std::string target : {"target.txt", "elsewhere/target.txt"}) {
+    WriteBytes(scratch.Path(target), "old");
+    std::filesystem::create_symlink(target, scratch.Path("link.txt"));
+    Write(scratch.Path("link.txt"), "new", true);
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.Path("link.txt"))) << target;
+    EXPECT_EQ(ReadBytes(scratch.Path(target)), std::string("new")) << target;
+    EXPECT_EQ(ReadBytes(scratch.Path("link.txt.bak")), std::string("old")) << target;
+    EXPECT_FALSE(ReadBytes(scratch.Path(target + ".bak"))) << target;
+    EXPECT_TRUE(TemporaryNames(scratch).empty()) << target;
+    std::filesystem::remove(scratch.Path("link.txt"));
+    std::filesystem::remove(scratch.Path("link.txt.bak"));
+  }
+  std::filesystem::create_symlink("gone.txt", scratch.Path("dangling.txt"));
+  try {
+    Write(scratch.Path("dangling.txt"), "new", false);
+    ADD_FAILURE() << "wrote through a dangling link";
+  } catch (const CFileException& error) {
+    EXPECT_EQ(error.Error(), ENOENT);
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path("gone.txt")));
 }
 
 // Each row makes one step of the replacement fail, in a child process where
@@ -169,12 +187,20 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
     std::function<std::string(Scratch&)> arrange;  // returns the name to write
     std::function<void()> inChild;
     int error;
-    bool needsHardLinkProtection = false;
   };
   const auto standard = [&](Scratch& s) {
     WriteBytes(s.Path("x.txt"), big);
     WriteBytes(s.Path("x.txt.bak"), "older", 0444);
     return s.Path("x.txt");
+  };
+  // A second name makes the file one that is rewritten in place.
+  const auto linked = [&](const std::string& content) {
+    return [content](Scratch& s) {
+      WriteBytes(s.Path("x.txt"), content);
+      WriteBytes(s.Path("x.txt.bak"), "older", 0444);
+      ::link(s.Path("x.txt").c_str(), s.Path("other name").c_str());
+      return s.Path("x.txt");
+    };
   };
   const Row rows[] = {
       {"folder refuses a new file", true, "new",
@@ -188,12 +214,22 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
        [] { test::LimitFileSize(10); }, EFBIG},
       {"write fails without backup", false, std::string(100, 'n'), standard,
        [] { test::LimitFileSize(10); }, EFBIG},
-      {"copy standing in for a refused hard link fails", true, "new", standard,
-       [] {
-         test::LimitFileSize(1000);
-         test::BecomeNobody();
+      {"copy of the old version fails", true, "new", linked(big),
+       [] { test::LimitFileSize(1000); }, EFBIG},
+      {"copy of the old version fails without backup", false, "new", linked(big),
+       [] { test::LimitFileSize(1000); }, EFBIG},
+      {"rewrite in place fails and the old version goes back", true, std::string(5000, 'n'),
+       linked(std::string(100, 'o')), [] { test::LimitFileSize(1000); }, EFBIG},
+      {"rewrite in place fails without backup", false, std::string(5000, 'n'),
+       linked(std::string(100, 'o')), [] { test::LimitFileSize(1000); }, EFBIG},
+      {"folder refuses the backup of a file rewritten in place", true, "new",
+       [&](Scratch& s) {
+         const std::string name = linked("old")(s);
+         ::chmod(s.Folder().c_str(), test::IsRoot() ? 0755 : 0555);
+         ::chmod(name.c_str(), 0666);
+         return name;
        },
-       EFBIG, true},
+       test::BecomeNobody, EACCES},
       {"old backup is a folder", true, "new",
        [&](Scratch& s) {
          WriteBytes(s.Path("x.txt"), big);
@@ -224,9 +260,7 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
        },
        [] {}, ENOTDIR},
   };
-  const bool hardLinksProtected = ReadBytes("/proc/sys/fs/protected_hardlinks") == "1\n";
   for (const Row& row : rows) {
-    if (row.needsHardLinkProtection && !(test::IsRoot() && hardLinksProtected)) continue;
     Scratch scratch;
     ::chmod(scratch.Folder().c_str(), 0777);
     const std::string name = row.arrange(scratch);
@@ -234,6 +268,7 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
     const auto fileBefore = ReadBytes(name);
     const auto backupBefore = ReadBytes(name + ".bak");
     const mode_t backupMode = test::ModeOf(name + ".bak");
+    const auto otherBefore = ReadBytes(scratch.Path("other name"));
 
     const int error = test::InChild([&] {
       row.inChild();
@@ -250,34 +285,8 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
     EXPECT_EQ(ReadBytes(name), fileBefore) << row.what;
     EXPECT_EQ(ReadBytes(name + ".bak"), backupBefore) << row.what;
     EXPECT_EQ(test::ModeOf(name + ".bak"), backupMode) << row.what;
+    EXPECT_EQ(ReadBytes(scratch.Path("other name")), otherBefore) << row.what;
   }
-}
-
-TEST(FileStoreTest, CopyStandsInWhereHardLinksAreRefused) {
-  // Protected hard links refuse nobody a link to root's file: the backup is
-  // then a copy with the old times.
-  if (!test::IsRoot() || ReadBytes("/proc/sys/fs/protected_hardlinks") != "1\n") {
-    GTEST_SKIP() << "needs root and protected hard links";
-  }
-  Scratch scratch;
-  ::chmod(scratch.Folder().c_str(), 0777);
-  const std::string name = scratch.Path("x.txt");
-  WriteBytes(name, "old", 0666);
-  const timespec times[2] = {{1000000, 0}, {2000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
-  WriteBytes(name + ".bak", "older", 0444);
-
-  EXPECT_EQ(test::InChild([&] {
-              test::BecomeNobody();
-              Write(name, "new", true);
-            }),
-            0);
-  EXPECT_EQ(ReadBytes(name), std::string("new"));
-  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("old"));
-  struct stat info {};
-  ASSERT_EQ(::stat((name + ".bak").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtim.tv_sec, 2000000);
-  EXPECT_TRUE(TemporaryNames(scratch).empty());
 }
 
 TEST(FileStoreTest, MakeBackupCopyKeepsTheFileAndReplacesTheOldCopy) {
@@ -333,6 +342,244 @@ TEST(FileStoreTest, ResetAttributesMakesTheFileWritableAndKeepsItsTimes) {
   ASSERT_TRUE(CFile::GetStatus(name, after));
   EXPECT_EQ(after.m_mtime.tv_sec, 2000000);
   EXPECT_EQ(after.m_attribute, CFile::normal);
+}
+
+// Where a rename would break a hard link, give the file to whoever saved
+// it, or be refused by the folder, the file is rewritten in place like
+// trusted editors do: same inode, owner, mode and links; the backup a copy.
+TEST(FileStoreTest, FilesARenameWouldChangeAreRewrittenInPlace) {
+  struct Row {
+    const char* what;
+    bool needsRoot;
+    // Makes x.txt (content "old", mode 0666 unless it says) and its folder.
+    std::function<void(Scratch&)> arrange;
+    std::function<void()> inChild;
+  };
+  const Row rows[] = {
+      {"a second name sees the new version", false,
+       [](Scratch& s) {
+         WriteBytes(s.Path("x.txt"), "old", 0640);
+         ASSERT_EQ(::link(s.Path("x.txt").c_str(), s.Path("second").c_str()), 0);
+       },
+       [] {}},
+      {"another user's writable file keeps its owner", true,
+       [](Scratch& s) {
+         ::chmod(s.Folder().c_str(), 0777);
+         WriteBytes(s.Path("x.txt"), "old", 0666);
+       },
+       test::BecomeNobody},
+      {"another user's file in a sticky shared folder", true,
+       [](Scratch& s) {
+         ::chmod(s.Folder().c_str(), 01777);
+         WriteBytes(s.Path("x.txt"), "old", 0666);
+       },
+       test::BecomeNobody},
+      {"a writable file in a folder we may not write", false,
+       [](Scratch& s) {
+         WriteBytes(s.Path("x.txt"), "old", 0666);
+         ::chmod(s.Folder().c_str(), test::IsRoot() ? 0755 : 0555);
+       },
+       test::BecomeNobody},
+  };
+  for (const Row& row : rows) {
+    if (row.needsRoot && !test::IsRoot()) continue;
+    // No backup copy where the folder refuses new names.
+    const bool folderWritable = std::string(row.what).find("may not write") == std::string::npos;
+    for (const bool keepBackup : {false, true}) {
+      if (keepBackup && !folderWritable) continue;
+      Scratch scratch;
+      row.arrange(scratch);
+      const std::string name = scratch.Path("x.txt");
+      const ino_t inode = test::InodeOf(name);
+      const uid_t owner = test::OwnerOf(name);
+      const mode_t mode = test::ModeOf(name);
+      const auto namesBefore = scratch.Names();
+
+      EXPECT_EQ(test::InChild([&] {
+                  row.inChild();
+                  Write(name, "new version", keepBackup);
+                }),
+                0)
+          << row.what;
+
+      EXPECT_EQ(ReadBytes(name), std::string("new version")) << row.what;
+      EXPECT_EQ(test::InodeOf(name), inode) << row.what;
+      EXPECT_EQ(test::OwnerOf(name), owner) << row.what;
+      EXPECT_EQ(test::ModeOf(name), mode) << row.what;
+      if (namesBefore.count("second")) {
+        EXPECT_EQ(ReadBytes(scratch.Path("second")), std::string("new version")) << row.what;
+      }
+      auto namesAfter = namesBefore;
+      if (keepBackup) namesAfter.insert("x.txt.bak");
+      EXPECT_EQ(scratch.Names(), namesAfter) << row.what;
+      if (keepBackup) {
+        EXPECT_EQ(ReadBytes(name + ".bak"), std::string("old")) << row.what;
+        EXPECT_NE(test::InodeOf(name + ".bak"), inode) << row.what;  // a copy, not a link
+      }
+    }
+  }
+}
+
+// The backup made by copying keeps the old version's times and bits.
+TEST(FileStoreTest, BackupCopyOfAFileRewrittenInPlaceKeepsItsTimes) {
+  Scratch scratch;
+  const std::string name = scratch.Path("x.txt");
+  WriteBytes(name, "old", 0640);
+  ASSERT_EQ(::link(name.c_str(), scratch.Path("second").c_str()), 0);
+  const timespec times[2] = {{1000000, 0}, {2000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  WriteBytes(name + ".bak", "older", 0444);
+  Write(name, "new", true);
+  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("old"));
+  struct stat info {};
+  ASSERT_EQ(::stat((name + ".bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 2000000);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(scratch.Names(), (std::set<std::string>{"second", "x.txt", "x.txt.bak"}));
+}
+
+// Only regular files are replaced: a pipe or a device stays what it is.
+TEST(FileStoreTest, NotRegularFilesAreRefusedUntouched) {
+  struct Row {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    std::function<bool(const std::string&)> still;
+  };
+  const Row rows[] = {
+      {"named pipe", test::MakeFifo, test::IsFifo},
+      {"device", test::MakeDeviceTwin, test::IsCharacterDevice},
+  };
+  for (const Row& row : rows) {
+    for (const bool throughLink : {false, true}) {
+      for (const bool keepBackup : {false, true}) {
+        Scratch scratch;
+        const std::string node = scratch.Path("node");
+        if (!row.make(node)) continue;  // no devices here
+        std::string name = node;
+        if (throughLink) {
+          name = scratch.Path("link");
+          std::filesystem::create_symlink("node", name);
+        }
+        const auto names = scratch.Names();
+        try {
+          Write(name, "new", keepBackup);
+          ADD_FAILURE() << row.what << " replaced";
+        } catch (const CFileException& error) {
+          EXPECT_EQ(error.Error(), kNotRegularFile) << row.what;
+          EXPECT_EQ(error.FileName(), name) << row.what;
+        }
+        EXPECT_TRUE(row.still(node)) << row.what;
+        EXPECT_EQ(scratch.Names(), names) << row.what;
+      }
+    }
+  }
+}
+
+// Another program changes the file between reading and replacing: nothing
+// is replaced, and what the other program left stays as it left it.
+TEST(FileStoreTest, AFileChangedMeanwhileIsNotReplaced) {
+  struct Change {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::optional<std::string> left;
+  };
+  const Change changes[] = {
+      {"an editor saves by rename",
+       [](const std::string& name) {
+         WriteBytes(name + ".editor", "edited");
+         ASSERT_EQ(::rename((name + ".editor").c_str(), name.c_str()), 0);
+       },
+       "edited"},
+      {"a line appended",
+       [](const std::string& name) {
+         std::ofstream(name, std::ios::binary | std::ios::app) << "more\n";
+       },
+       "old\nmore\n"},
+      {"cut short", [](const std::string& name) { ASSERT_EQ(::truncate(name.c_str(), 1), 0); },
+       "o"},
+      {"removed", [](const std::string& name) { ASSERT_EQ(::unlink(name.c_str()), 0); },
+       std::nullopt},
+  };
+  for (const Change& change : changes) {
+    for (const bool inPlace : {false, true}) {
+      for (const bool keepBackup : {false, true}) {
+        Scratch scratch;
+        const std::string name = scratch.Path("x.txt");
+        WriteBytes(name, "old\n");
+        WriteBytes(name + ".bak", "older");
+        if (inPlace) ::link(name.c_str(), scratch.Path("second").c_str());
+        const std::string what = std::string(change.what) + (inPlace ? ", in place" : "") +
+                                 (keepBackup ? ", with backup" : "");
+        ReplaceOptions options;
+        options.keepBackup = keepBackup;
+        CSafeReplacement replacement(name, options);
+        const std::string bytes = "new version";
+        ASSERT_EQ(::write(replacement.NewDescriptor(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        change.make(name);
+        const auto names = scratch.Names();
+        try {
+          replacement.Commit();
+          ADD_FAILURE() << what << ": replaced";
+        } catch (const CFileException& error) {
+          EXPECT_EQ(error.Error(), kChangedMeanwhile) << what;
+          EXPECT_EQ(error.FileName(), name) << what;
+          EXPECT_EQ(error.KeptAt(), "") << what;
+        }
+        EXPECT_EQ(ReadBytes(name), change.left) << what;
+        EXPECT_EQ(ReadBytes(name + ".bak"), std::string("older")) << what;
+        EXPECT_EQ(scratch.Names(), names) << what;
+      }
+    }
+  }
+}
+
+// A new file that someone else creates meanwhile is not overwritten either.
+TEST(FileStoreTest, ANewFileCreatedMeanwhileIsNotReplaced) {
+  Scratch scratch;
+  const std::string name = scratch.Path("new.txt");
+  CSafeReplacement replacement(name, ReplaceOptions{});
+  ASSERT_EQ(::write(replacement.NewDescriptor(), "mine", 4), 4);
+  WriteBytes(name, "theirs");
+  try {
+    replacement.Commit();
+    ADD_FAILURE() << "replaced";
+  } catch (const CFileException& error) {
+    EXPECT_EQ(error.Error(), kChangedMeanwhile);
+  }
+  EXPECT_EQ(ReadBytes(name), std::string("theirs"));
+  EXPECT_EQ(scratch.Names(), std::set<std::string>{"new.txt"});
+}
+
+// While a replacement holds the file, another one is refused at once (the
+// window) or waits its turn (the command line).
+TEST(FileStoreTest, AFileHeldByAnotherRunIsRefusedOrWaitedFor) {
+  Scratch scratch;
+  const std::string name = scratch.Path("x.txt");
+  WriteBytes(name, "old");
+  {
+    CSafeReplacement holder(name, ReplaceOptions{});
+    EXPECT_EQ(test::InChild([&] { Write(name, "second", true); }), EWOULDBLOCK);
+    EXPECT_EQ(ReadBytes(name), std::string("old"));
+    EXPECT_EQ(scratch.Names(), std::set<std::string>{"x.txt"});
+    holder.Replace(reinterpret_cast<const unsigned char*>("first"), 5);
+  }
+  Write(name, "second", true);
+  EXPECT_EQ(ReadBytes(name), std::string("second"));
+  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("first"));
+}
+
+TEST(FileStoreTest, AnEmptyNameIsRefusedBeforeAnythingIsMade) {
+  for (const bool keepBackup : {false, true}) {
+    try {
+      Write("", "text", keepBackup);
+      ADD_FAILURE() << "saved under no name";
+    } catch (const CFileException& error) {
+      EXPECT_EQ(error.Error(), kNoFileName);
+      EXPECT_EQ(error.Operation(), FileOperation::open);
+      EXPECT_EQ(error.Reason(), "No file name given");
+    }
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
 
 #include <cerrno>
 #include <random>
 
+#include "document/safe_replace.h"
 #include "tests/platform_file/scratch.h"
 
 namespace tavrik {
@@ -50,6 +52,7 @@ TEST(OneStepConversionTest, ConvertsTheWholeFileInPlace) {
 }
 
 TEST(OneStepConversionTest, RefusedFilesStayUntouched) {
+  int held = -1;  // a lock another run holds
   struct Row {
     const char* what;
     std::function<void(const std::string&)> arrange;
@@ -67,6 +70,18 @@ TEST(OneStepConversionTest, RefusedFilesStayUntouched) {
       {"read-only", [](const std::string& name) { ::chmod(name.c_str(), 0444); },
        test::BecomeNobody, EACCES},
       {"missing", [](const std::string& name) { ::unlink(name.c_str()); }, [] {}, ENOENT},
+      {"a named pipe",
+       [](const std::string& name) {
+         ::unlink(name.c_str());
+         ASSERT_TRUE(test::MakeFifo(name));
+       },
+       [] {}, kNotRegularFile},
+      {"held by another conversion",
+       [&held](const std::string& name) {
+         held = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(::flock(held, LOCK_EX), 0);
+       },
+       [] {}, EWOULDBLOCK},
   };
   for (const Row& row : rows) {
     Scratch scratch;
@@ -76,24 +91,29 @@ TEST(OneStepConversionTest, RefusedFilesStayUntouched) {
     WriteBytes(name + ".bak", "older");
     row.arrange(name);
     const auto names = scratch.Names();
-    const auto before = std::filesystem::exists(name) ? std::filesystem::file_size(name) : 0;
+    const auto before = std::filesystem::is_regular_file(name) ? std::filesystem::file_size(name) : 0;
     const int error = test::InChild([&] {
       row.inChild();
       ConvertFileInPlace(name, 0, false, true);
     });
     EXPECT_EQ(error, row.error) << row.what;
     EXPECT_EQ(scratch.Names(), names) << row.what;
-    if (std::filesystem::exists(name)) {
+    if (std::filesystem::is_regular_file(name)) {
       EXPECT_EQ(std::filesystem::file_size(name), before) << row.what;
     }
     EXPECT_EQ(ReadBytes(name + ".bak"), std::string("older")) << row.what;
+    if (held >= 0) ::close(held);
+    held = -1;
   }
 }
 
 // A child converts the file back and forth without pause (kind 0 there,
-// kind 4 back) and is killed at a random moment. Whatever the moment, the
-// file holds one version whole, the backup another whole version, and the
-// version before the last step is never lost.
+// kind 4 back) and is killed at a random moment; the file is replaced by
+// rename, or rewritten in place when it has a second name. Whatever the
+// moment, once the next replacement of the file has looked at it (here one
+// that only opens it), the file holds one version whole, the backup the
+// other one, the second name the file's own bytes, and nothing else is left
+// in the folder.
 TEST(OneStepConversionTest, KilledConversionLeavesWholeVersions) {
   std::string latin;
   while (latin.size() < 48 * 1024) latin += "konj ljubav njiva dzep ";
@@ -109,51 +129,128 @@ TEST(OneStepConversionTest, KilledConversionLeavesWholeVersions) {
   };
 
   std::mt19937 random(12345);
-  for (const bool keepBackup : {true, false}) {
-    Scratch scratch;
-    const std::string name = scratch.Path("text.txt");
-    WriteBytes(name, latin);
-    for (int round = 0; round < 30; ++round) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        try {
-          while (true) {
-            ConvertFileInPlace(name, ReadBytes(name) == latin ? 0 : 4, false, keepBackup);
+  for (const bool secondName : {false, true}) {
+    for (const bool keepBackup : {true, false}) {
+      const std::string what = std::string(secondName ? "in place" : "by rename") +
+                               (keepBackup ? ", with backup" : "");
+      Scratch scratch;
+      const std::string name = scratch.Path("text.txt");
+      WriteBytes(name, latin);
+      std::set<std::string> names{"text.txt"};
+      if (secondName) {
+        ASSERT_EQ(::link(name.c_str(), scratch.Path("second").c_str()), 0);
+        names.insert("second");
+      }
+      // The first step here, so that a backup exists however little the
+      // children get done.
+      ConvertFileInPlace(name, 0, false, keepBackup);
+      if (keepBackup) names.insert("text.txt.bak");
+      for (int round = 0; round < 30; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          try {
+            while (true) {
+              ConvertFileInPlace(name, ReadBytes(name) == latin ? 0 : 4, false, keepBackup);
+            }
+          } catch (...) {
           }
-        } catch (...) {
+          ::_exit(1);
         }
-        ::_exit(1);
-      }
-      const timespec pause{0, std::uniform_int_distribution<long>(200'000, 8'000'000)(random)};
-      ::nanosleep(&pause, nullptr);
-      ::kill(child, SIGKILL);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFSIGNALED(status)) << "the converting child stopped by itself";
+        const timespec pause{0, std::uniform_int_distribution<long>(200'000, 8'000'000)(random)};
+        ::nanosleep(&pause, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << what << ": the converting child stopped by itself";
 
-      const auto current = ReadBytes(name);
-      ASSERT_TRUE(isVersion(current)) << "round " << round;
-      std::set<std::string> versions{*current};
-      const auto backup = ReadBytes(name + ".bak");
-      if (keepBackup && backup) {
-        ASSERT_TRUE(isVersion(backup)) << "round " << round;
-        versions.insert(*backup);
+        ReplaceOptions options;
+        options.mustExist = true;
+        { CSafeReplacement next(name, options); }
+
+        const auto current = ReadBytes(name);
+        ASSERT_TRUE(isVersion(current)) << what << ", round " << round;
+        EXPECT_EQ(scratch.Names(), names) << what << ", round " << round;
+        if (keepBackup) {
+          const auto backup = ReadBytes(name + ".bak");
+          ASSERT_TRUE(isVersion(backup)) << what << ", round " << round;
+          EXPECT_NE(*backup, *current) << what << ", round " << round << ": a version was lost";
+        }
+        if (secondName) {
+          EXPECT_EQ(ReadBytes(scratch.Path("second")), current) << what << ", round " << round;
+        }
       }
-      if (!keepBackup) {
-        EXPECT_FALSE(backup) << "round " << round;
+    }
+  }
+}
+
+// Kind 5 again and again gives a new text each time: the count of
+// conversions can be read off the result.
+std::vector<std::string> Iterates(const std::string& text, int count) {
+  std::vector<std::string> results{text};
+  for (int i = 0; i < count; ++i) {
+    Scratch scratch;
+    WriteBytes(scratch.Path("f"), results.back());
+    ConvertFileInPlace(scratch.Path("f"), 5, false, false);
+    results.push_back(*ReadBytes(scratch.Path("f")));
+  }
+  return results;
+}
+
+// Two to four one-step conversions of one file at once (as in two windows):
+// each either converts or is refused because another holds the file, and
+// the file and its backup are what the successful ones give one after the
+// other.
+TEST(OneStepConversionTest, ConversionsAtOnceTakeTurns) {
+  std::string text;
+  while (text.size() < 256 * 1024) text += "\xe0\xf0\xc0 \xb0 ";  // CP1251 letters
+  const std::vector<std::string> iterates = Iterates(text, 4);
+  ASSERT_EQ(std::set<std::string>(iterates.begin(), iterates.end()).size(), iterates.size());
+  for (const bool keepBackup : {false, true}) {
+    for (int round = 0; round < 12; ++round) {
+      Scratch scratch;
+      const std::string name = scratch.Path("f.txt");
+      WriteBytes(name, text);
+      const int runs = 2 + round % 3;
+      int start[2];
+      ASSERT_EQ(::pipe(start), 0);
+      std::vector<std::pair<pid_t, int>> children;  // pid, the pipe its result comes by
+      for (int i = 0; i < runs; ++i) {
+        int result[2];
+        ASSERT_EQ(::pipe(result), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::close(start[1]);
+          char go;
+          [[maybe_unused]] const ssize_t ignored = ::read(start[0], &go, 1);  // all at once
+          int code = 0;
+          try {
+            ConvertFileInPlace(name, 5, false, keepBackup);
+          } catch (const CFileException& error) {
+            code = error.Error();
+          }
+          ::_exit(::write(result[1], &code, sizeof code) == sizeof code ? 0 : 1);
+        }
+        ::close(result[1]);
+        children.emplace_back(pid, result[0]);
       }
-      // Between the two renames the old version lives under a temporary
-      // name; it must be whole too, and is cleared away for the next round.
-      for (const std::string& entry : scratch.Names()) {
-        if (entry.rfind(".tavrik-", 0) != 0) continue;
-        const auto left = ReadBytes(scratch.Path(entry));
-        if (left && isVersion(left)) versions.insert(*left);
-        ::unlink(scratch.Path(entry).c_str());
+      ::close(start[0]);
+      ::close(start[1]);  // the children go
+      int succeeded = 0;
+      for (const auto& [pid, result] : children) {
+        int code = -1;
+        EXPECT_EQ(::read(result, &code, sizeof code), static_cast<ssize_t>(sizeof code));
+        ::close(result);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(code == 0 || code == EWOULDBLOCK) << "error " << code;
+        if (code == 0) ++succeeded;
       }
-      if (keepBackup && backup) {
-        EXPECT_EQ(versions.size(), 2u) << "round " << round << ": a version was lost";
+      ASSERT_GE(succeeded, 1);
+      EXPECT_TRUE(ReadBytes(name) == iterates[succeeded]) << "round " << round;
+      if (keepBackup) {
+        EXPECT_TRUE(ReadBytes(name + ".bak") == iterates[succeeded - 1]) << "round " << round;
       }
+      EXPECT_EQ(scratch.Names().size(), keepBackup ? 2u : 1u) << "round " << round;
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -111,6 +113,49 @@ TEST(SettingsFileTest, SaveCreatesTheFolderAndAFailedSaveKeepsTheOldSettings) {
     ADD_FAILURE() << "saved below a regular file";
   } catch (const CFileException& e) {
     EXPECT_EQ(e.Error(), ENOTDIR);
+  }
+}
+
+// A settings path that names a pipe, a device or a folder (itself or through
+// a link) is refused on reading, without waiting for a writer, and on
+// saving, and stays what it was.
+TEST(SettingsFileTest, OnlyARegularFileIsReadOrReplaced) {
+  struct Row {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    std::function<bool(const std::string&)> still;
+    int error;
+  };
+  const auto isFolder = [](const std::string& p) { return std::filesystem::is_directory(p); };
+  const Row rows[] = {
+      {"named pipe", test::MakeFifo, test::IsFifo, kNotRegularFile},
+      {"device", test::MakeDeviceTwin, test::IsCharacterDevice, kNotRegularFile},
+      {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); },
+       isFolder, EISDIR},
+  };
+  for (const Row& row : rows) {
+    for (const bool throughLink : {false, true}) {
+      Scratch scratch;
+      const std::string node = scratch.Path("node");
+      if (!row.make(node)) continue;  // no devices here
+      std::string path = node;
+      if (throughLink) {
+        path = scratch.Path("tavrik.prefs");
+        std::filesystem::create_symlink("node", path);
+      }
+      const auto names = scratch.Names();
+      // A read that waited for a writer would end here by the alarm.
+      EXPECT_EQ(test::InChild([&] {
+                  ::alarm(60);
+                  ReadSettingsFile(path);
+                }),
+                row.error)
+          << row.what;
+      EXPECT_EQ(test::InChild([&] { WriteSettingsFile(path, {true, true, 1, "x"}); }), row.error)
+          << row.what;
+      EXPECT_TRUE(row.still(node)) << row.what;
+      EXPECT_EQ(scratch.Names(), names) << row.what;
+    }
   }
 }
 

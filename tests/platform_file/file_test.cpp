@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file/file_system.h"
+#include "platform/file/standard_descriptors.h"
 #include "tests/platform_file/scratch.h"
 
 namespace tavrik {
@@ -261,6 +262,33 @@ TEST(CFileTest, PermissionBitsStopAnUnprivilegedUser) {
     file.GetLength();
   });
   EXPECT_EQ(error, EACCES);
+}
+
+// A program started with some of descriptors 0-2 closed gets them back on
+// /dev/null, so its first file cannot land there; using them still fails.
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnTheNullDevice) {
+  Scratch scratch;
+  for (int closed = 1; closed < 8; ++closed) {  // each set of the three
+    const int error = test::InChild([&] {
+      for (int fd = 0; fd < 3; ++fd) {
+        if (closed & (1 << fd)) ::close(fd);
+      }
+      if (!EnsureStandardDescriptors()) ::_exit(240);
+      for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) ::_exit(241);
+      }
+      CFile file;
+      if (!file.Open(scratch.Path("f"), CFile::modeCreate | CFile::modeWrite)) ::_exit(242);
+      char byte;
+      if ((closed & 1) && (::read(0, &byte, 1) != -1 || errno != EBADF)) ::_exit(243);
+      if ((closed & 2) && (::write(1, "x", 1) != -1 || errno != EBADF)) ::_exit(244);
+      file.Write("ok", 2);
+      file.Close();
+    });
+    EXPECT_EQ(error, 0) << "closed set " << closed;
+    EXPECT_EQ(ReadBytes(scratch.Path("f")), std::string("ok")) << "closed set " << closed;
+  }
+  EXPECT_TRUE(EnsureStandardDescriptors());  // open ones stay as they are
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -92,25 +95,64 @@ inline mode_t ModeOf(const std::string& path) {
 
 inline bool IsRoot() { return ::geteuid() == 0; }
 
-// Runs body in a forked child and returns the errno of the CFileException it
-// raised, 0 when it raised none, or -1 when it died otherwise.
+// Runs body in a forked child and returns the errno (or the file services'
+// own reason) of the CFileException it raised, 0 when it raised none, -1
+// when it raised something else or was killed, 1000 + its status when it
+// exited by itself.
 inline int InChild(const std::function<void()>& body) {
+  int report[2];
+  if (::pipe(report) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::close(report[0]);
     int code = 0;
     try {
       body();
     } catch (const CFileException& error) {
-      code = error.Error() > 0 && error.Error() < 255 ? error.Error() : 255;
+      code = error.Error();
     } catch (...) {
-      code = 255;
+      code = -1;
     }
-    ::_exit(code);
+    const bool told = ::write(report[1], &code, sizeof code) == sizeof code;
+    ::_exit(told ? 0 : 1);
   }
+  ::close(report[1]);
+  int code = -1;
+  const bool told = pid > 0 && ::read(report[0], &code, sizeof code) == sizeof code;
+  ::close(report[0]);
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  const int code = WEXITSTATUS(status);
-  return code == 255 ? -1 : code;
+  return told ? code : 1000 + WEXITSTATUS(status);
+}
+
+// A named pipe at path.
+inline bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
+
+// A second node of /dev/zero at path, where this machine lets us make one.
+inline bool MakeDeviceTwin(const std::string& path) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+}
+
+inline bool IsFifo(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+inline bool IsCharacterDevice(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+inline ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+inline uid_t OwnerOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_uid;
 }
 
 // In a child: makes a write beyond bytes fail with EFBIG instead of a signal.
@@ -126,6 +168,18 @@ inline void BecomeNobody() {
   if (!IsRoot()) return;
   ::setgroups(0, nullptr);
   if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(254);
+}
+
+// Switches this process to a Serbian Cyrillic locale (sr_RS.UTF-8), built
+// into scratch with localedef where the system has none installed (LOCPATH
+// then names it, for children too). False when neither can be had.
+inline bool UseSerbianLocale(const Scratch& scratch) {
+  if (std::setlocale(LC_ALL, "sr_RS.UTF-8") != nullptr) return true;
+  const std::string command = "localedef -i sr_RS -f UTF-8 '" + scratch.Path("sr_RS.UTF-8") +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  ::setenv("LOCPATH", scratch.Folder().c_str(), 1);
+  return std::setlocale(LC_ALL, "sr_RS.UTF-8") != nullptr;
 }
 
 }  // namespace tavrik::test
