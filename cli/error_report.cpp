@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <mutex>
+
+#include "platform/file/error_reason.h"
+#include "platform/file/file_exception.h"
 
 namespace tavrik::cli {
 namespace {
@@ -32,7 +34,14 @@ void WriteLine(const std::string& line) {
 }  // namespace
 
 void ReportFileError(const std::string& name, int error) {
-  WriteLine(std::string(kProgramName) + ": " + name + ": " + std::strerror(error) + "\n");
+  WriteLine(std::string(kProgramName) + ": " + name + ": " + EnglishErrorReason(error) + "\n");
+}
+
+void ReportFileError(const CFileException& error) {
+  ReportFileError(error.FileName(), error.Error());
+  if (!error.KeptAt().empty()) {
+    ReportMessage(error.FileName() + ": the previous version is kept as " + error.KeptAt());
+  }
 }
 
 void ReportMessage(const std::string& message) {

@@ -5,12 +5,20 @@
 
 #include <string>
 
+namespace tavrik {
+class CFileException;
+}
+
 namespace tavrik::cli {
 
 inline constexpr const char* kProgramName = "tavrikuj";
 
-// "tavrikuj: name: <the system's text for error>"
+// "tavrikuj: name: <the system's English text for error>", whatever the
+// user's locale.
 void ReportFileError(const std::string& name, int error);
+// The same for an error of the file services, and where the old version is
+// kept when it is no longer under its name.
+void ReportFileError(const CFileException& error);
 // "tavrikuj: message"
 void ReportMessage(const std::string& message);
 
@@ -18,11 +26,5 @@ void ReportMessage(const std::string& message);
 // clears it first, and the next draw puts it back.
 void DrawStatusLine(const std::string& text);
 void ClearStatusLine();
-
-// Raised by the command line's own file handling.
-struct CSystemError {
-  std::string name;
-  int error;
-};
 
 }  // namespace tavrik::cli

@@ -14,9 +14,11 @@
 #include "cli/error_report.h"
 #include "cli/in_place.h"
 #include "cli/kind_names.h"
-#include "cli/output_file.h"
 #include "cli/usage_text.h"
+#include "document/safe_replace.h"
 #include "engine/detect.h"
+#include "platform/file/file_exception.h"
+#include "platform/file/standard_descriptors.h"
 
 namespace {
 
@@ -28,18 +30,22 @@ constexpr int kExitUsage = 2;
 constexpr std::size_t kDetectionSample = 64 * 1024;
 
 void OnTerminatingSignal(int signal) {
-  RemoveTemporaryOnSignal();
+  RemoveTemporariesOnSignal();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
 
-void RemoveTemporaryOnInterrupt() {
+// An interrupted run removes its temporary files in every mode; a write
+// beyond the file size limit fails with EFBIG and is reported like any
+// other failed write, instead of killing the run half-way.
+void HandleSignals() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     action.sa_handler = OnTerminatingSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
   }
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int PrintToStandardOutput(const std::string& text) {
@@ -102,40 +108,49 @@ int Detect(const std::vector<std::string>& files) {
   return status != 0 ? status : printed;
 }
 
-int Convert(const Options& options) {
+// -o replaces the file the way -i does (a device or pipe is written as it
+// is); without it the output is standard output.
+int Convert(const Options& options, const ConvertInto& convert) {
   const std::vector<std::string> inputs =
       options.files.empty() ? std::vector<std::string>{"-"} : options.files;
-  std::unique_ptr<COutputFile> output;
+  std::unique_ptr<CSafeReplacement> output;
   int outFd = STDOUT_FILENO;
   std::string outName = "standard output";
-  if (options.output) {
-    try {
-      output = std::make_unique<COutputFile>(*options.output);
-    } catch (const CSystemError& error) {
-      ReportFileError(error.name, error.error);
-      return kExitFileError;
+  // Said only of a file that was there before.
+  const auto leftAsItWas = [&] {
+    if (output && output->Existed()) ReportMessage(outName + ": left as it was");
+  };
+  try {
+    if (options.output) {
+      ReplaceOptions replace;
+      replace.waitForLock = true;
+      replace.writeOtherFiles = true;
+      output = std::make_unique<CSafeReplacement>(*options.output, replace);
+      outFd = output->NewDescriptor();
+      outName = *options.output;
     }
-    outFd = output->Descriptor();
-    outName = output->Name();
+  } catch (const CFileException& error) {
+    ReportFileError(error);
+    return kExitFileError;
   }
   CProgressLine progress(TotalInputSize(inputs));
   PipelineOutcome outcome;
   try {
-    outcome = ConvertInputs(inputs, outFd, outName, RequestOf(options), progress);
+    outcome = convert(inputs, outFd, outName, progress);
   } catch (const std::exception& error) {  // no memory or no threads to be had
     ReportMessage(error.what());
     outcome.outputFailed = true;
   }
   if (outcome.inputFailed || outcome.outputFailed || outcome.conversionFailed) {
-    if (output) ReportMessage(output->Name() + ": left as it was");
+    leftAsItWas();
     return kExitFileError;  // the output's temporary file goes with it
   }
   if (output) {
     try {
       output->Commit();
-    } catch (const CSystemError& error) {
-      ReportFileError(error.name, error.error);
-      ReportMessage(output->Name() + ": left as it was");
+    } catch (const CFileException& error) {
+      ReportFileError(error);
+      if (error.KeptAt().empty() && error.Error() != kChangedMeanwhile) leftAsItWas();
       return kExitFileError;
     }
   }
@@ -145,6 +160,9 @@ int Convert(const Options& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything is opened: no file may become standard input or error.
+  if (!EnsureStandardDescriptors()) return kExitFileError;
+  HandleSignals();
   Options options;
   try {
     options = ParseCommandLine(argc, argv);
@@ -155,22 +173,19 @@ int main(int argc, char* argv[]) {
     std::fputs(text.c_str(), stderr);
     return kExitUsage;
   }
+  // The one place the options become a conversion, for -o and -i alike.
+  const ConvertInto convert = [&options](const std::vector<std::string>& inputs, int outFd,
+                                         const std::string& outName, CProgressLine& progress) {
+    return ConvertInputs(inputs, outFd, outName, RequestOf(options), progress);
+  };
   switch (options.action) {
     case Action::help: return PrintToStandardOutput(HelpText());
     case Action::version: return PrintToStandardOutput(VersionText());
     case Action::list: return PrintToStandardOutput(KindList());
     case Action::detect: return Detect(options.files);
-    case Action::convertInPlace: {
-      const ConversionKind kind = options.detectSource ? -1 : LegacyKindOf(options.spec);
-      if (kind < 0) {
-        std::fputs("tavrikuj: -i works with the seven 8-bit conversions only, for now\n", stderr);
-        return kExitUsage;
-      }
-      return ConvertFilesInPlace(options.files, kind, options.spec.tagged, options.backup)
-                 ? 0
-                 : kExitFileError;
-    }
-    case Action::convert: RemoveTemporaryOnInterrupt(); return Convert(options);
+    case Action::convertInPlace:
+      return ConvertFilesInPlace(options.files, convert, options.backup) ? 0 : kExitFileError;
+    case Action::convert: return Convert(options, convert);
   }
   return 0;
 }
