@@ -10,14 +10,17 @@
 namespace tavrik {
 
 struct Detection {
-  bool sure = false;           // false: the sample does not tell
+  bool sure = false;           // false: the sample does not tell; the rest is the best guess
   Encoding encoding = Encoding::utf8;
   Script script = Script::none;
   bool bom = false;            // the sample starts with a UTF-8 byte-order mark
   bool nonAscii = false;       // some byte is above 0x7F
 };
 
-// length bytes of a text's start (any amount; 64 KiB is plenty).
+// length bytes of a text's start (any amount; only the first 64 KiB are
+// looked at). ASCII that reads the same in every page but YUSCII comes out
+// as UTF-8. In YUSCII, Latin text without lj nj dž and Cyrillic text without
+// љ њ џ are the same bytes, and such a sample is not sure.
 Detection DetectEncoding(const unsigned char* text, std::size_t length);
 
 }  // namespace tavrik

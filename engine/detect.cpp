@@ -1,0 +1,584 @@
+#include "engine/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "engine/code_page_text.h"
+#include "engine/script_letters.h"
+#include "engine/utf8.h"
+
+namespace tavrik {
+namespace {
+
+constexpr std::size_t kSampleLimit = 64 * 1024;
+
+// Costs are -ln(probability) in tenths of a nat: a reading's cost is how
+// unlikely the sample is as Serbian text read that way.
+constexpr int Nats(double nats) { return static_cast<int>(nats * 10 + 0.5); }
+int CostOf(double probability) {
+  return static_cast<int>(std::lround(-10 * std::log(probability)));
+}
+
+// Below this margin the two best readings are too close to call.
+constexpr int kSureMargin = Nats(5);
+
+// Word shapes that Serbian text does not have.
+constexpr int kScriptSwitch = Nats(11.5);    // one script per word
+constexpr int kWordScriptSwitch = Nats(6);   // and mostly one per text
+constexpr int kCaseFlip = Nats(11.5);        // a capital after a small letter
+constexpr int kCapsTail = Nats(4.6);         // a small letter after two capitals
+constexpr int kAfterCloser = Nats(4.6);      // ")a", ";a": code, not prose
+constexpr int kWrapped = Nats(9.2);          // a word in [ ], { } or ` `
+constexpr int kLoneLetter = Nats(4.6);       // č ć š ž đ љ њ џ alone are no word
+// лј нј дж are rare in Cyrillic where lj nj dž are common in Latin: about one
+// in 18000, 400 and 60 of them in the dictionary.
+constexpr int kCyrillicLJ = Nats(9);
+constexpr int kCyrillicNJ = Nats(6);
+constexpr int kCyrillicDZh = Nats(4);
+
+// The Serbian alphabet in Cyrillic order. A Latin letter shares the index
+// of its Cyrillic one, so the two YUSCII readings of a text cost the same
+// except where lj nj dž and q w x tell them apart.
+constexpr char16_t kCyrillicSmall[] = u"абвгдђежзијклљмнњопрстћуфхцчџш";
+constexpr char16_t kCyrillicCapital[] = u"АБВГДЂЕЖЗИЈКЛЉМНЊОПРСТЋУФХЦЧЏШ";
+constexpr char16_t kLatinSmall[] = u"abvgdđežzijkl\0mn\0oprstćufhcč\0š";
+constexpr char16_t kLatinCapital[] = u"ABVGDĐEŽZIJKL\0MN\0OPRSTĆUFHCČ\0Š";
+constexpr int kAlphabetSize = 30;
+static_assert(std::size(kCyrillicSmall) == kAlphabetSize + 1 &&
+              std::size(kCyrillicCapital) == kAlphabetSize + 1 &&
+              std::size(kLatinSmall) == kAlphabetSize + 1 &&
+              std::size(kLatinCapital) == kAlphabetSize + 1);
+
+enum Letter : std::uint8_t {
+  kA, kB, kV, kG, kD, kDj, kE, kZh, kZ, kI, kJ, kK, kL, kLj, kM,
+  kN, kNj, kO, kP, kR, kS, kT, kTj, kU, kF, kH, kC, kCh, kDzh, kSh,
+};
+
+constexpr bool IsNoWordAlone(int letter) {
+  return letter == kDj || letter == kZh || letter == kLj || letter == kNj || letter == kTj ||
+         letter == kCh || letter == kDzh || letter == kSh;
+}
+
+// Share of each letter among the letters of ordinary Serbian prose, in
+// per mille.
+constexpr double kLetterShare[kAlphabetSize] = {
+    110, 15, 35, 17, 34, 2,  85, 7,  16, 95, 45, 36, 28, 5,  32,
+    58,  5,  90, 28, 48, 49, 45, 9,  43, 3,  8,  10, 11, 0.5, 9,
+};
+
+constexpr double kLetterMass = 0.8;           // of all characters
+constexpr double kForeignAsciiLetter = 1e-5;  // q w x y
+constexpr double kOtherLetter = 3e-6;         // á ë ы я ...
+
+enum : std::uint8_t {
+  kLetter = 1,
+  kUpper = 2,
+  kLatin = 4,
+  kCyrillic = 8,
+  kOdd = 16,       // ASCII punctuation that YUSCII uses for letters
+  kCloser = 32,    // punctuation that a word does not follow without a space
+  kNotAlone = 64,  // a letter that is no word by itself
+};
+
+constexpr std::uint8_t kNoCyrillic = 31;
+
+// A byte as one page reads it.
+struct ByteClass {
+  std::int16_t cost = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
+  std::uint8_t oneSide = 0;             // an odd mark with a letter on one side
+  std::uint8_t inside = 0;              // an odd mark between two letters
+};
+
+using ByteClasses = std::array<ByteClass, 256>;
+
+// The Letter of a Serbian letter of either script, or -1.
+int AlphabetIndex(char16_t c) {
+  for (int i = 0; i < kAlphabetSize; ++i) {
+    if (c == kCyrillicSmall[i] || c == kCyrillicCapital[i]) return i;
+    if (c != 0 && (c == kLatinSmall[i] || c == kLatinCapital[i])) return i;
+  }
+  return -1;
+}
+
+// The ASCII marks that YUSCII reads as Ž Š Đ Ć Č ž š đ ć č (Ж Ш Ђ Ћ Ч ...).
+bool IsYusciiPosition(unsigned char b) {
+  switch (b) {
+    case '@': case '[': case '\\': case ']': case '^':
+    case '`': case '{': case '|': case '}': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How often a character that is no letter turns up in Serbian text.
+double NonLetterProbability(char16_t c) {
+  if (c == ' ' || c == '\n' || c == '\r' || c == '\t') return 0.15;
+  if (c < 0x20 || c == 0x7F) return 1e-8;
+  if (c >= '0' && c <= '9') return 0.005;
+  switch (c) {
+    case '.': case ',': case ';': case ':': case '!': case '?': case '-':
+    case '(': case ')': case '"': case '\'': case '/':
+      return 0.005;
+    case '#': case '$': case '%': case '&': case '*': case '+':
+    case '<': case '=': case '>': case '_':
+      return 5e-4;
+    // Common in markup and code, which is ASCII too.
+    case '[': case ']': case '{': case '}':
+      return 4e-4;
+    case '@': case '\\': case '|': case '~': case '^': case '`':
+      return 1e-4;
+    // Typography of Serbian text.
+    case u'„': case u'“': case u'”':
+      return 1e-3;
+    case u'‘': case u'’': case u'–': case u'—': case u'…': case u'«': case u'»':
+    case 0xA0: case u'€': case u'§': case u'°':
+      return 5e-4;
+    default:
+      break;
+  }
+  if (c >= 0x80 && c <= 0x9F) return 1e-9;      // C1 controls, unassigned
+  if (c >= 0x2200 && c <= 0x25FF) return 1e-7;  // maths, box drawing, blocks
+  return 1e-6;                                  // Greek of CP437, other signs
+}
+
+// Serbian typed without marks: c stands for c č ć, s for s š, z for z ž
+// and d for d đ.
+double PlainShare(int letter) {
+  switch (letter) {
+    case kC: return kLetterShare[kC] + kLetterShare[kCh] + kLetterShare[kTj];
+    case kS: return kLetterShare[kS] + kLetterShare[kSh];
+    case kZ: return kLetterShare[kZ] + kLetterShare[kZh];
+    case kD: return kLetterShare[kD] + kLetterShare[kDj];
+    default: return kLetterShare[letter];
+  }
+}
+
+// Byte b read as c; yuscii: the page reads the odd marks as letters;
+// plain: letters counted as in text typed without marks.
+ByteClass Classify(char16_t c, unsigned char b, bool yuscii, bool plain) {
+  ByteClass out;
+  if (IsLatinLetter(c) || IsCyrillicLetter(c)) {
+    out.flags = kLetter | (IsLatinLetter(c) ? kLatin : kCyrillic) | (IsUpperLetter(c) ? kUpper : 0);
+    const int letter = AlphabetIndex(c);
+    double p;
+    if (letter >= 0) {
+      if (out.flags & kCyrillic) out.cyrillic = static_cast<std::uint8_t>(letter);
+      if (IsNoWordAlone(letter)) out.flags |= kNotAlone;
+      p = kLetterMass * (plain ? PlainShare(letter) : kLetterShare[letter]) / 1000;
+    } else if (c == 'q' || c == 'w' || c == 'x' || c == 'y' || c == 'Q' || c == 'W' ||
+               c == 'X' || c == 'Y') {
+      p = kLetterMass * kForeignAsciiLetter;
+    } else {
+      p = kOtherLetter;
+    }
+    out.cost = static_cast<std::int16_t>(CostOf(p));
+    return out;
+  }
+  out.cost = static_cast<std::int16_t>(CostOf(NonLetterProbability(c)));
+  switch (c) {
+    case ')': case ']': case '}': case ';': case '=': case '<': case '>': case '+':
+    case '*': case '&': case '%': case '$': case '#': case '!': case '?': case ',': case ':':
+      out.flags |= kCloser;
+      break;
+    default:
+      break;
+  }
+  if (!yuscii && IsYusciiPosition(b)) {
+    out.flags |= kOdd;
+    // Brackets and braces touch words in ordinary text and '@' sits inside
+    // mail addresses; the rest next to a letter is odd.
+    const bool bracket = b == '[' || b == ']' || b == '{' || b == '}';
+    out.oneSide = static_cast<std::uint8_t>(bracket ? Nats(2.3) : Nats(4.6));
+    out.inside = static_cast<std::uint8_t>(b == '@' ? 0 : Nats(9.2));
+  }
+  return out;
+}
+
+// The readings: the five 8-bit pages in the order of the Encoding values,
+// then ASCII as Serbian without marks, which goes for UTF-8 and needs only
+// the ASCII half of CP1250.
+constexpr CodePage kPages[] = {CodePage::Cp1250,      CodePage::Cp1251,
+                               CodePage::Iso8859_5,   CodePage::LatinYuscii,
+                               CodePage::CyrillicYuscii, CodePage::Cp1250};
+constexpr Encoding kEncodings[] = {Encoding::cp1250,      Encoding::cp1251,
+                                   Encoding::iso8859_5,   Encoding::yusciiLatin,
+                                   Encoding::yusciiCyrillic, Encoding::utf8};
+constexpr int kReadingCount = 6;
+constexpr int kCp1250 = 0, kCp1251 = 1, kIso8859_5 = 2, kLatinYuscii = 3, kCyrillicYuscii = 4,
+              kPlainAscii = 5;
+
+// The pages that read ASCII as ASCII, and give it the same costs.
+constexpr bool SharesAscii(int reading) { return reading <= kIso8859_5; }
+
+const std::array<ByteClasses, kReadingCount>& Classes() {
+  static const std::array<ByteClasses, kReadingCount> classes = [] {
+    std::array<ByteClasses, kReadingCount> built{};
+    for (int reading = 0; reading < kReadingCount; ++reading) {
+      const CodePage page = kPages[reading];
+      const bool yuscii = page == CodePage::LatinYuscii || page == CodePage::CyrillicYuscii;
+      for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char16_t c = DecodeByte(page, byte);
+        built[reading][byte] = Classify(c, byte, yuscii, reading == kPlainAscii);
+      }
+    }
+    return built;
+  }();
+  return classes;
+}
+
+// Whether a word from first to last is wrapped in a pair of marks that
+// YUSCII reads as letters.
+bool Wrapped(unsigned char first, unsigned char last) {
+  return (first == '[' && last == ']') || (first == '{' && last == '}') ||
+         (first == '`' && last == '`');
+}
+
+// Costs of two letters in a row within a word, by the letter, capital and
+// script bits of both: one script per word, no capital after a small letter.
+using PairCosts = std::array<std::int16_t, 256>;
+
+constexpr PairCosts MakePairCosts() {
+  PairCosts costs{};
+  for (int previous = 0; previous < 16; ++previous) {
+    for (int current = 0; current < 16; ++current) {
+      if (!(previous & current & kLetter)) continue;
+      int cost = 0;
+      if ((previous ^ current) & (kLatin | kCyrillic)) cost += kScriptSwitch;
+      if ((current & kUpper) && !(previous & kUpper)) cost += kCaseFlip;
+      costs[previous << 4 | current] = static_cast<std::int16_t>(cost);
+    }
+  }
+  return costs;
+}
+
+constexpr PairCosts kPairCosts = MakePairCosts();
+
+// лј нј дж by the Letter of both; kNoCyrillic has none.
+using CyrillicPairs = std::array<std::array<std::uint8_t, 32>, 32>;
+
+constexpr CyrillicPairs MakeCyrillicPairs() {
+  CyrillicPairs costs{};
+  costs[kL][kJ] = kCyrillicLJ;
+  costs[kN][kJ] = kCyrillicNJ;
+  costs[kD][kZh] = kCyrillicDZh;
+  return costs;
+}
+
+constexpr CyrillicPairs kCyrillicPairs = MakeCyrillicPairs();
+
+// The running cost of one reading, fed the sample piece by piece.
+class Reading {
+ public:
+  // rank: the earlier of two readings of the same cost wins.
+  Reading(int page, int rank) : page_(page), rank_(rank), classes_(&Classes()[page]) {}
+
+  int page() const { return page_; }
+  int rank() const { return rank_; }
+  std::int64_t cost() const { return state_.cost; }
+
+  // Pages that read ASCII alike and stand where another stands go on alike
+  // through ASCII.
+  bool TwinOnAscii(const Reading& other) const {
+    return SharesAscii(page_) && SharesAscii(other.page_) && state_ == other.state_;
+  }
+  void CopyState(const Reading& other) { state_ = other.state_; }
+
+  void Feed(const unsigned char* text, std::size_t begin, std::size_t end) {
+    const ByteClasses& classes = *classes_;
+    // A local copy: the text's bytes could alias the members.
+    State s = state_;
+    for (std::size_t i = begin; i < end; ++i) {
+      const unsigned char byte = text[i];
+      const ByteClass& c = classes[byte];
+      const std::uint8_t flags = c.flags;
+      s.cost += c.cost;
+      const bool letter = flags & kLetter;
+      if (letter == static_cast<bool>(s.previous & kLetter)) {
+        if (letter) {
+          s.cost += kPairCosts[(s.previous & 15) << 4 | (flags & 15)];
+          s.cost += kCyrillicPairs[s.previousCyrillic][c.cyrillic];
+          if (!(flags & kUpper) && s.capitals >= 2) s.cost += kCapsTail;
+        } else {
+          if ((s.previous & kOdd) && s.oddAfterLetter) s.cost += s.oddOneSide;
+          if (flags & kOdd) s.Odd(c, false);
+        }
+      } else if (letter) {  // a word begins
+        s.wordStart = byte;
+        s.wordLength = 0;
+        if (s.previous & kCloser) s.cost += kAfterCloser;
+        if (s.previous & kOdd) s.cost += s.oddAfterLetter ? s.oddInside : s.oddOneSide;
+        const std::uint8_t script = flags & (kLatin | kCyrillic);
+        if (s.lastScript != 0 && script != s.lastScript) s.cost += kWordScriptSwitch;
+        s.lastScript = script;
+      } else {  // a word ends
+        if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
+        if (s.wordLength == 1 && (s.previous & kNotAlone)) s.cost += kLoneLetter;
+        if (flags & kOdd) s.Odd(c, true);
+      }
+      s.wordLength = letter ? s.wordLength + 1 : 0;
+      s.capitals = (flags & kUpper) ? s.capitals + 1 : 0;
+      s.previousCyrillic = c.cyrillic;
+      s.previous = flags;
+      s.previousByte = byte;
+    }
+    state_ = s;
+  }
+
+ private:
+  struct State {
+    std::int64_t cost = 0;
+    std::uint8_t previous = 0;  // flags of the previous character
+    std::uint8_t previousCyrillic = kNoCyrillic;
+    unsigned char previousByte = 0;
+    std::uint8_t lastScript = 0;  // of the last word
+    int capitals = 0;             // capitals in a row just before
+    int wordLength = 0;           // letters so far in this word
+    unsigned char wordStart = 0;  // the byte of its first letter
+    // The odd mark just before, if any.
+    int oddOneSide = 0, oddInside = 0;
+    bool oddAfterLetter = false;
+
+    bool operator==(const State&) const = default;
+
+    void Odd(const ByteClass& c, bool afterLetter) {
+      oddOneSide = c.oneSide;
+      oddInside = c.inside;
+      oddAfterLetter = afterLetter;
+    }
+  };
+
+  int page_;
+  int rank_;
+  const ByteClasses* classes_;
+  State state_;
+};
+
+Script MajorityScript(std::size_t latin, std::size_t cyrillic) {
+  if (latin == 0 && cyrillic == 0) return Script::none;
+  return cyrillic > latin ? Script::cyrillic : Script::latin;
+}
+
+Script ScriptOfPage(int page, const unsigned char* text, std::size_t length) {
+  const ByteClasses& classes = Classes()[page];
+  std::size_t latin = 0, cyrillic = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t flags = classes[text[i]].flags;
+    latin += (flags & kLatin) != 0;
+    cyrillic += (flags & kCyrillic) != 0;
+  }
+  return MajorityScript(latin, cyrillic);
+}
+
+struct Utf8Scan {
+  bool valid = true;
+  bool cutAtEnd = false;         // the last sequence runs past the sample
+  unsigned char cutLead = 0;     // its first byte
+  std::size_t multiByte = 0;     // whole sequences of two bytes or more
+  std::size_t latin = 0, cyrillic = 0;
+};
+
+// Latin-1, Extended-A and -B, Extended Additional; Cyrillic and its
+// supplement, signs and marks aside.
+bool IsLatinCodePoint(char32_t c) {
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
+}
+bool IsCyrillicCodePoint(char32_t c) {
+  return c >= 0x400 && c <= 0x52F && !(c >= 0x482 && c <= 0x489);
+}
+bool IsAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+// Strict check that counts the letters on the way. A sequence cut by the
+// end of the sample is no error, since the sample may be the start of a
+// longer text. With lenient set, bytes that are no UTF-8 are passed over.
+Utf8Scan ScanUtf8(const unsigned char* text, std::size_t length, bool lenient) {
+  Utf8Scan scan;
+  for (std::size_t i = 0; i < length;) {
+    const unsigned char b = text[i];
+    if (b < 0x80) {
+      scan.latin += IsAsciiLetter(b);
+      ++i;
+      continue;
+    }
+    const Utf8Step step = DecodeUtf8Step(text + i, length - i, false);
+    if (step.length == 0) {
+      scan.cutAtEnd = true;
+      scan.cutLead = b;
+      break;
+    }
+    if (!step.valid) {
+      scan.valid = false;
+      if (!lenient) break;
+      ++i;
+      continue;
+    }
+    ++scan.multiByte;
+    scan.latin += IsLatinCodePoint(step.codePoint);
+    scan.cyrillic += IsCyrillicCodePoint(step.codePoint);
+    i += step.length;
+  }
+  return scan;
+}
+
+// Whether a byte YUSCII reads as a letter touches an ASCII letter.
+bool UsesYusciiPositions(const unsigned char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsYusciiPosition(text[i])) continue;
+    if ((i > 0 && IsAsciiLetter(text[i - 1])) || (i + 1 < length && IsAsciiLetter(text[i + 1])))
+      return true;
+  }
+  return false;
+}
+
+// Whether a cut-off sequence could begin a character of Serbian text:
+// Latin letters with marks, Cyrillic, typographic punctuation. The others
+// at the end of ASCII are more likely č ć đ of CP1250 than UTF-8.
+bool MayStartSerbianChar(unsigned char lead) {
+  return (lead >= 0xC2 && lead <= 0xC5) || lead == 0xD0 || lead == 0xD1 || lead == 0xE2;
+}
+
+using ByteSet = std::array<bool, 256>;
+
+// Two pages that agree on every byte of the sample give the same text, so
+// either is right and neither is a rival of the other.
+bool SameReading(int a, int b, const ByteSet& used) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto u = static_cast<unsigned char>(byte);
+    if (used[u] && DecodeByte(kPages[a], u) != DecodeByte(kPages[b], u)) return false;
+  }
+  return true;
+}
+
+struct Choice {
+  int page = 0;
+  bool sure = false;
+};
+
+// A reading this far behind the best has lost.
+constexpr std::int64_t kLost = Nats(150);
+constexpr std::size_t kPiece = 4096;
+
+// The cheapest of the given readings, and whether it beats every reading
+// that gives another text by a margin. Readings that fall far behind are
+// dropped as the sample is read; reading stops when one is left.
+template <std::size_t N>
+Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t length) {
+  std::array<Reading, N> readings = [&]<std::size_t... K>(std::index_sequence<K...>) {
+    return std::array<Reading, N>{Reading(pages[K], K)...};
+  }(std::make_index_sequence<N>());
+  std::size_t live = N;  // readings[0, live) are still in the race
+  std::size_t done = 0;
+  while (done < length && live > 1) {
+    const std::size_t end = std::min(length, done + kPiece);
+    unsigned char high = 0;
+    for (std::size_t i = done; i < end; ++i) high |= text[i];
+    std::array<std::size_t, N> twin;  // the reading whose result this one takes
+    for (std::size_t k = 0; k < live; ++k) {
+      twin[k] = k;
+      for (std::size_t j = 0; j < k && high < 0x80; ++j) {
+        if (twin[j] == j && readings[k].TwinOnAscii(readings[j])) {
+          twin[k] = j;
+          break;
+        }
+      }
+    }
+    std::int64_t best = INT64_MAX;
+    for (std::size_t k = 0; k < live; ++k) {
+      if (twin[k] == k) {
+        readings[k].Feed(text, done, end);
+      } else {
+        readings[k].CopyState(readings[twin[k]]);
+      }
+      best = std::min(best, readings[k].cost());
+    }
+    done = end;
+    for (std::size_t k = 0; k < live;) {
+      if (readings[k].cost() - best > kLost) {
+        std::swap(readings[k], readings[--live]);
+      } else {
+        ++k;
+      }
+    }
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < live; ++k) {
+    const std::int64_t a = readings[k].cost(), b = readings[best].cost();
+    if (a < b || (a == b && readings[k].rank() < readings[best].rank())) best = k;
+  }
+  ByteSet used{};
+  for (std::size_t i = 0; i < done; ++i) used[text[i]] = true;
+  std::int64_t rival = INT64_MAX;
+  for (std::size_t k = 0; k < live; ++k) {
+    if (k != best && readings[k].cost() < rival &&
+        !SameReading(readings[k].page(), readings[best].page(), used)) {
+      rival = readings[k].cost();
+    }
+  }
+  return {readings[best].page(), rival - readings[best].cost() >= kSureMargin};
+}
+
+}  // namespace
+
+Detection DetectEncoding(const unsigned char* text, std::size_t length) {
+  if (length > kSampleLimit) length = kSampleLimit;
+  Detection result;
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < length; ++i) high |= text[i];
+  result.nonAscii = high >= 0x80;
+
+  if (length >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
+    result.sure = true;
+    result.bom = true;
+    result.encoding = Encoding::utf8;
+    const Utf8Scan scan = ScanUtf8(text + 3, length - 3, true);
+    result.script = MajorityScript(scan.latin, scan.cyrillic);
+    return result;
+  }
+
+  if (!result.nonAscii) {
+    result.encoding = Encoding::utf8;
+    if (!UsesYusciiPositions(text, length)) {
+      // Reads the same through every page but YUSCII.
+      result.sure = true;
+      result.script = ScriptOfPage(kPlainAscii, text, length);
+      return result;
+    }
+    // The three non-YUSCII pages read one and the same ASCII here.
+    const int pages[] = {kPlainAscii, kLatinYuscii, kCyrillicYuscii};
+    const Choice choice = Cheapest(pages, text, length);
+    result.sure = choice.sure;
+    result.encoding = kEncodings[choice.page];
+    result.script = ScriptOfPage(choice.page, text, length);
+    return result;
+  }
+
+  const Utf8Scan scan = ScanUtf8(text, length, false);
+  if (scan.valid && scan.multiByte > 0) {
+    result.sure = true;
+    result.encoding = Encoding::utf8;
+    result.script = MajorityScript(scan.latin, scan.cyrillic);
+    return result;
+  }
+  if (scan.valid && MayStartSerbianChar(scan.cutLead)) {
+    // ASCII, then the start of a letter or mark that the sample cuts off:
+    // likely UTF-8, though an 8-bit page could end that way as well.
+    result.encoding = Encoding::utf8;
+    result.script = MajorityScript(scan.latin, scan.cyrillic);
+    return result;
+  }
+
+  const int pages[] = {kCp1250, kCp1251, kIso8859_5, kLatinYuscii, kCyrillicYuscii};
+  const Choice choice = Cheapest(pages, text, length);
+  result.sure = choice.sure;
+  result.encoding = kEncodings[choice.page];
+  result.script = ScriptOfPage(choice.page, text, length);
+  return result;
+}
+
+}  // namespace tavrik
