@@ -1,0 +1,15 @@
+#include "engine/accurate/stages.h"
+
+namespace tavrik {
+
+std::unique_ptr<CScriptStage> MakeAccurateStage(ScriptChange change,
+                                                const AccurateOptions& options) {
+  switch (change) {
+    case ScriptChange::latinToCyrillic: return accurate::MakeLatinToCyrillic(options);
+    case ScriptChange::cyrillicToLatin: return accurate::MakeCyrillicToLatin();
+    case ScriptChange::none: break;
+  }
+  return nullptr;
+}
+
+}  // namespace tavrik

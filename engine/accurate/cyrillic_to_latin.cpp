@@ -1,0 +1,177 @@
+// Cyrillic to Latin. A capital that is two Latin letters (Љ Њ Џ, and Ю Я
+// Щ ... of the other Cyrillic alphabets) writes its second letter small
+// when the word goes on in small letters (Ljubav), capital inside a word
+// in capitals (LJUBAV), and, as a word of its own, capital only between
+// words in capitals. Vowels with combining stress marks come out
+// precomposed where Unicode has the letter (NFC).
+#include <cstdint>
+
+#include "engine/accurate/char_class.h"
+#include "engine/accurate/stages.h"
+#include "engine/script_letters.h"
+
+namespace tavrik::accurate {
+namespace {
+
+// How far a one-letter word looks for the next word, and how much of it.
+constexpr std::size_t kGapLook = 64;
+constexpr std::size_t kWordLook = 64;
+// A longer run of letters is taken in pieces of this size.
+constexpr std::size_t kWordMax = 1024;
+
+enum class Vote { none, small, capitals };
+
+char32_t LowerOfSecond(char32_t c) {
+  switch (c) {
+    case U'J': return U'j';
+    case U'Ž': return U'ž';
+    case U'Č': return U'č';
+    case U'U': return U'u';
+    case U'A': return U'a';
+    case U'E': return U'e';
+    case U'I': return U'i';
+    case U'Z': return U'z';
+    default: return c;
+  }
+}
+
+class CCyrillicToLatin final : public CScriptStage {
+ public:
+  std::size_t Run(const char32_t* text, std::size_t length, bool final,
+                  std::vector<char32_t>& out) override {
+    const CClassTable& table = ClassTable();
+    auto classOf = [&](char32_t c) { return c < kClassTableSize ? table.bits[c] : ClassOfRare(c); };
+    std::size_t i = 0;
+    while (i < length) {
+      const char32_t c = text[i];
+      const std::uint16_t k = classOf(c);
+      if (!IsLetterClass(k)) {
+        out.push_back(c);  // a mark here follows no letter of ours: it stays
+        ++i;
+        continue;
+      }
+      // A word: letters and the marks on them.
+      std::size_t j = i + 1;
+      while (j < length && j - i < kWordMax && (classOf(text[j]) & (kLatin | kCyrillic | kMark))) ++j;
+      if (j == length && !final && j - i < kWordMax) break;  // it may go on
+      Vote next = Vote::none;
+      if (IsOneCapitalPair(text + i, j - i, classOf)) {
+        bool complete = false;
+        next = VoteAfter(text, j, length, final, classOf, complete);
+        if (!complete) break;
+      }
+      Word(text + i, j - i, next, classOf, out);
+      i = j;
+    }
+    return i;
+  }
+
+  void Reset() override { m_previous = Vote::none; }
+
+ private:
+  template <typename ClassOfFn>
+  static bool IsOneCapitalPair(const char32_t* word, std::size_t n, ClassOfFn classOf) {
+    std::size_t letters = 0;
+    for (std::size_t k = 0; k < n; ++k) letters += (classOf(word[k]) & kMark) == 0;
+    if (letters != 1 || (classOf(word[0]) & (kCyrillic | kUpper)) != (kCyrillic | kUpper)) {
+      return false;
+    }
+    char32_t latin[3];
+    return CyrillicToLatinLetter(word[0], latin) > 1;
+  }
+
+  // The vote of the next word after position from, if the text holds
+  // enough to tell (complete).
+  template <typename ClassOfFn>
+  static Vote VoteAfter(const char32_t* text, std::size_t from, std::size_t length, bool final,
+                        ClassOfFn classOf, bool& complete) {
+    complete = true;
+    std::size_t p = from;
+    while (p < length && p - from < kGapLook && !IsLetterClass(classOf(text[p]))) ++p;
+    if (p - from >= kGapLook) return Vote::none;
+    if (p == length) {
+      complete = final;
+      return Vote::none;
+    }
+    const std::size_t start = p;
+    std::size_t letters = 0;
+    bool small = false;
+    while (p < length && p - start < kWordLook) {
+      const std::uint16_t k = classOf(text[p]);
+      if (!(k & (kLatin | kCyrillic | kMark))) break;
+      if (k & kLower) small = true;
+      letters += (k & kMark) == 0;
+      ++p;
+    }
+    if (p == length && !final && p - start < kWordLook) {
+      complete = false;
+      return Vote::none;
+    }
+    if (small) return Vote::small;
+    return letters >= 2 ? Vote::capitals : Vote::none;
+  }
+
+  template <typename ClassOfFn>
+  void Word(const char32_t* word, std::size_t n, Vote next, ClassOfFn classOf,
+            std::vector<char32_t>& out) {
+    bool small = false;
+    std::size_t letters = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint16_t kc = classOf(word[k]);
+      if (kc & kMark) {
+        // Precompose with the Latin letter just written, where there is one.
+        const char32_t composed = out.empty() || k == 0 ? 0 : ComposeStressed(out.back(), word[k]);
+        if (composed != 0 && (classOf(word[k - 1]) & kCyrillic)) {
+          out.back() = composed;
+        } else {
+          out.push_back(word[k]);
+        }
+        continue;
+      }
+      ++letters;
+      if (kc & kLower) small = true;
+      if (!(kc & kCyrillic)) {
+        out.push_back(word[k]);
+        continue;
+      }
+      char32_t latin[3];
+      const int m = CyrillicToLatinLetter(word[k], latin);
+      if (m > 1 && (kc & kUpper) && !CapitalsAt(word, n, k, next, classOf)) {
+        for (int q = 1; q < m; ++q) latin[q] = LowerOfSecond(latin[q]);
+      }
+      out.insert(out.end(), latin, latin + m);
+    }
+    if (small) {
+      m_previous = Vote::small;
+    } else if (letters >= 2) {
+      m_previous = Vote::capitals;
+    }
+  }
+
+  // Whether the capital at k of the word writes all its letters capital.
+  template <typename ClassOfFn>
+  bool CapitalsAt(const char32_t* word, std::size_t n, std::size_t k, Vote next,
+                  ClassOfFn classOf) const {
+    for (std::size_t q = k + 1; q < n; ++q) {
+      const std::uint16_t kc = classOf(word[q]);
+      if (kc & kMark) continue;
+      return (kc & kUpper) != 0;  // the next letter tells
+    }
+    for (std::size_t q = k; q-- > 0;) {
+      const std::uint16_t kc = classOf(word[q]);
+      if (kc & kMark) continue;
+      return (kc & kUpper) != 0;  // the last letter of a word: the one before tells
+    }
+    // A word of one letter: capitals only among capitals.
+    if (m_previous == Vote::small || next == Vote::small) return false;
+    return m_previous == Vote::capitals || next == Vote::capitals;
+  }
+
+  Vote m_previous = Vote::none;
+};
+
+}  // namespace
+
+std::unique_ptr<CScriptStage> MakeCyrillicToLatin() { return std::make_unique<CCyrillicToLatin>(); }
+
+}  // namespace tavrik::accurate

@@ -1,0 +1,325 @@
+// The accurate rules on real-text cases, one table per rule, and their
+// independence from how the text is cut into blocks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/code_point.h"
+#include "engine/script_stage.h"
+
+namespace tavrik::test {
+namespace {
+
+std::u32string Decode(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    const int more = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    char32_t c = more == 0 ? b : b & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += 1 + more;
+  }
+  return out;
+}
+
+std::string Encode(const std::u32string& s) {
+  std::string out;
+  for (const char32_t c : s) {
+    if (IsRawByte(c)) {
+      out += static_cast<char>(RawByteValue(c));
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Runs a stage over text cut at the given points (ascending), as the
+// converter does: what a call leaves comes back at the front of the next.
+std::u32string RunCut(CScriptStage& stage, const std::u32string& text,
+                      const std::vector<std::size_t>& cuts) {
+  std::vector<char32_t> out;
+  std::u32string pending;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+    pending += text.substr(from, to - from);
+    from = to;
+    const bool final = k == cuts.size();
+    const std::size_t used = stage.Run(pending.data(), pending.size(), final, out);
+    EXPECT_LE(pending.size() - used, kStageMaxHold);
+    if (final) {
+      EXPECT_EQ(used, pending.size());
+    }
+    pending.erase(0, used);
+  }
+  stage.Reset();
+  return std::u32string(out.begin(), out.end());
+}
+
+std::string Run(ScriptChange change, const std::string& text, AccurateOptions options = {}) {
+  auto stage = MakeAccurateStage(change, options);
+  return Encode(RunCut(*stage, Decode(text), {}));
+}
+
+struct Row {
+  const char* from;
+  const char* to;
+};
+
+void ExpectRows(ScriptChange change, const std::vector<Row>& rows, AccurateOptions options = {}) {
+  for (const Row& row : rows) EXPECT_EQ(Run(change, row.from, options), row.to) << row.from;
+}
+
+constexpr ScriptChange kToCyrillic = ScriptChange::latinToCyrillic;
+constexpr ScriptChange kToLatin = ScriptChange::cyrillicToLatin;
+
+TEST(AccurateCapitals, DigraphCapitalsFollowTheLettersAround) {
+  ExpectRows(kToLatin, {
+      {"Љубав", "Ljubav"},
+      {"ЉУБАВ", "LJUBAV"},
+      {"Њујорк и ЊУЈОРК", "Njujork i NJUJORK"},
+      {"Џорџ Вашингтон", "Džordž Vašington"},
+      {"ЏЕМПЕР", "DŽEMPER"},
+      {"КРАЉ и Краљ", "KRALJ i Kralj"},
+      {"ЊЕГОШ", "NJEGOŠ"},
+      {"краљ, коњ, џем", "kralj, konj, džem"},
+      {"Јуриј Юрий ЮРИЙ", "Jurij Jurij JURIJ"},
+  });
+}
+
+TEST(AccurateCapitals, OneLetterWordTakesTheCaseOfTheWordsAround) {
+  ExpectRows(kToLatin, {
+      {"Љ је слово", "Lj je slovo"},
+      {"слово Џ", "slovo Dž"},
+      {"СЛОВО Џ ЈЕ ПОСЛЕДЊЕ", "SLOVO DŽ JE POSLEDNJE"},
+      {"СЛОВО Џ", "SLOVO DŽ"},
+      {"Џ ЏАК", "DŽ DŽAK"},
+      {"Њ. В. краљ", "Nj. V. kralj"},
+      {"Љ", "Lj"},
+      {"ВЕЛИКО Њ се пише", "VELIKO Nj se piše"},
+  });
+}
+
+TEST(AccurateCapitals, LatinComesOutComposed) {
+  ExpectRows(kToLatin, {
+      {"ку\u0301ћа", "kúća"},
+      {"Ра\u030Fдио", "Rȁdio"},
+      {"гра\u0300д", "gràd"},
+      {"x\u0301", "x\u0301"},  // not ours: as it came
+  });
+}
+
+TEST(AccurateDigraphs, DictionaryPairsThatAreTwoLetters) {
+  ExpectRows(kToCyrillic, {
+      {"konjunkcija i injekcija", "конјункција и инјекција"},
+      {"Konjugacija glagola", "Конјугација глагола"},
+      {"KONJUNKTURA", "КОНЈУНКТУРА"},
+      {"nadživeti, podžanr, odžaliti", "надживети, поджанр, оджалити"},
+      {"Nadživeo je sve", "Надживео је све"},
+      {"Tanjug", "Танјуг"},
+  });
+}
+
+TEST(AccurateDigraphs, StressMarksStayOnTheirVowel) {
+  ExpectRows(kToCyrillic, {
+      {"kúća, rȁdio", "ку\u0301ћа, ра\u030Fдио"},
+      {"kònjugácija", "ко\u0300нјуга\u0301ција"},
+  });
+}
+
+TEST(AccurateDigraphs, OrdinaryPairsStillFold) {
+  ExpectRows(kToCyrillic, {
+      {"konj, konjski, konjušnica", "коњ, коњски, коњушница"},
+      {"odžak i džem", "оџак и џем"},
+      {"Ljubav NJEGOŠ Džordž", "Љубав ЊЕГОШ Џорџ"},
+      {"LjUBAV", "ЉУБАВ"},
+      {"injekcijom nadjačan", "инјекцијом надјачан"},
+  });
+}
+
+TEST(AccurateDigraphs, ProductivePrefixesCoverWordsTheDictionaryLacks) {
+  ExpectRows(kToCyrillic, {
+      {"nadžnjeveni podžanrovski", "наджњевени поджанровски"},
+      {"predželudačni", "преджелудачни"},
+  });
+}
+
+TEST(AccurateStaysLatin, Placeholders) {
+  ExpectRows(kToCyrillic, {
+      {"Otvori %s", "Отвори %s"},
+      {"%1$s od %2$s", "%1$s од %2$s"},
+      {"%d datoteka, %5.2f MB, %lu bajtova", "%d датотека, %5.2f MB, %lu бајтова"},
+      {"%.*s je %-10s", "%.*s је %-10s"},
+      {"Kopiram %1 u %2", "Копирам %1 у %2"},
+      {"{0} stavki, {name} je, {0:d}", "{0} ставки, {name} је, {0:d}"},
+      {"%count% poruka", "%count% порука"},
+      {"%(name)s je", "%(name)s је"},
+      {"50% popusta, 100%", "50% попуста, 100%"},
+  });
+}
+
+TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
+  ExpectRows(kToCyrillic, {
+      {"Posetite http://www.example.com/put?a=b.", "Посетите http://www.example.com/put?a=b."},
+      {"na www.rts.rs i (https://sr.wikipedia.org/wiki/Srbija)",
+       "на www.rts.rs и (https://sr.wikipedia.org/wiki/Srbija)"},
+      {"Pišite na pera.peric@example.com.", "Пишите на pera.peric@example.com."},
+      {"u /usr/share/doc ili ~/.config/tavrik", "у /usr/share/doc или ~/.config/tavrik"},
+      {"C:\\Windows\\System32 i src/engine/file.cpp", "C:\\Windows\\System32 и src/engine/file.cpp"},
+      {"Otvori datoteka.txt ili README.md", "Отвори datoteka.txt или README.md"},
+      {"i/ili, km/h", "и/или, км/х"},
+      {"Kraj.Pocetak", "Крај.Поцетак"},
+  });
+}
+
+TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
+  ExpectRows(kToCyrillic, {
+      {"Windows i Linux", "Windows и Linux"},
+      {"Wi-Fi mreža", "Wi-Fi мрежа"},
+      {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
+      {"Müller je rekao", "Müller је рекао"},
+      {"Express i Yahoo", "Express и Yahoo"},
+  });
+}
+
+TEST(AccurateStaysLatin, RomanNumeralsInContext) {
+  ExpectRows(kToCyrillic, {
+      {"Uroš II i Luj XIV", "Урош II и Луј XIV"},
+      {"XXI vek, VI vek i III milenijum", "XXI век, VI век и III миленијум"},
+      {"Petar I Karađorđević", "Петар I Карађорђевић"},
+      {"poglavlje IV", "поглавље IV"},
+      {"I onda je rekao: DA LI VI ZNATE?", "И онда је рекао: ДА ЛИ ВИ ЗНАТЕ?"},
+      {"MI SMO DIV", "МИ СМО ДИВ"},
+      {"Da li ste i VI bili tu?", "Да ли сте и ВИ били ту?"},
+      {"V. Karadžić", "В. Караџић"},
+  });
+}
+
+TEST(AccurateStaysLatin, MenuMarkersStayAndTheirLetterConverts) {
+  ExpectRows(kToCyrillic, {
+      {"_Otvori", "_Отвори"},
+      {"Sač_uvaj kao", "Сач_увај као"},
+      {"~Datoteka", "~Датотека"},
+      {"&Izlaz", "&Излаз"},
+      {"Podešavan_je", "Подешава_ње"},
+      {"GTK_THEME_NAME", "GTK_THEME_NAME"},
+  });
+}
+
+TEST(AccurateStaysLatin, AcronymsAsAnOption) {
+  AccurateOptions keep;
+  keep.keepAcronyms = true;
+  ExpectRows(kToCyrillic, {
+      {"Sačuvaj kao PDF ili HTML", "Сачувај као PDF или HTML"},
+      {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
+      {"UPOZORENJE: disk je pun", "УПОЗОРЕЊЕ: диск је пун"},
+      {"PAŽNJA", "ПАЖЊА"},
+      {"USB-a", "USB-а"},
+  }, keep);
+  AccurateOptions convert;
+  convert.keepAcronyms = false;
+  ExpectRows(kToCyrillic, {
+      {"Sačuvaj kao PDF ili HTML", "Сачувај као ПДФ или ХТМЛ"},
+      {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
+  }, convert);
+}
+
+TEST(AccurateStaysLatin, MixedScriptText) {
+  ExpectRows(kToCyrillic, {
+      {"Ovo je ћирилица, a ovo latinica", "Ово је ћирилица, а ово латиница"},
+      {"Њемцoм", "Њемцом"},  // a Latin o inside a Cyrillic word
+  });
+  ExpectRows(kToLatin, {
+      {"Ово је latinica, а ово ћирилица", "Ovo je latinica, a ovo ćirilica"},
+  });
+}
+
+TEST(AccurateStaysLatin, HtmlEntitiesInTaggedText) {
+  AccurateOptions tagged;
+  tagged.tagged = true;
+  ExpectRows(kToCyrillic, {
+      {"&nbsp;Dobar dan&amp;hvala &#x10D; &#269;", "&nbsp;Добар дан&amp;хвала &#x10D; &#269;"},
+      {"Tom & Jerry", "Том & Jerry"},
+  }, tagged);
+}
+
+TEST(AccurateDj, AsciiDjIsDjeWithTheDictionaryExceptions) {
+  AccurateOptions dj;
+  dj.djAsDje = true;
+  ExpectRows(kToCyrillic, {
+      {"Djordje i Djurdja", "Ђорђе и Ђурђа"},
+      {"DJORDJE", "ЂОРЂЕ"},
+      {"nadjacati, podjednako, odjednom", "надјацати, подједнако, одједном"},
+      {"gdje je djed", "гдје је дјед"},
+      {"nadjem", "нађем"},
+  }, dj);
+  ExpectRows(kToCyrillic, {{"Djordje", "Дјордје"}});  // off: as written
+  ExpectRows(kToCyrillic, {{"Čaša. Djordje", "Чаша. Дјордје"}}, dj);  // text with č ć š ž đ
+}
+
+TEST(AccurateStage, RawBytesPassThrough) {
+  for (ScriptChange change : {kToCyrillic, kToLatin}) {
+    auto stage = MakeAccurateStage(change, {});
+    const std::u32string text = {U'a', RawByte(0xFF), U'b', RawByte(0x80), U'Љ'};
+    const std::u32string out = RunCut(*stage, text, {});
+    ASSERT_EQ(out.size(), change == kToLatin ? 6u : 5u);
+    EXPECT_EQ(out[1], RawByte(0xFF));
+    EXPECT_EQ(out[3], RawByte(0x80));
+  }
+}
+
+TEST(AccurateStage, OutputDoesNotDependOnTheBlocks) {
+  const std::string latin =
+      "Uroš II i SRPSKI JEZIK: konjunkcija, %1$s {name} http://example.com/a.txt PDF "
+      "Nadživeti _Otvori Windows iPhone I onda MI SMO. Djordje nadjacati &nbsp; VI vek ";
+  const std::string cyrillic = "Љубав ЉУБАВ Џ ЏАК Њ. В. ку\u0301ћа СЛОВО Џ ЈЕ слово Љ ";
+  std::mt19937 rng(11);
+  AccurateOptions options;
+  options.djAsDje = true;
+  options.tagged = true;
+  for (auto [change, text] : {std::pair{kToCyrillic, latin}, std::pair{kToLatin, cyrillic}}) {
+    auto stage = MakeAccurateStage(change, options);
+    std::u32string source;
+    for (int k = 0; k < 3; ++k) source += Decode(text);
+    const std::u32string whole = RunCut(*stage, source, {});
+    for (std::size_t cut = 1; cut < source.size(); ++cut) {
+      ASSERT_EQ(RunCut(*stage, source, {cut}), whole) << cut;
+    }
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<std::size_t> cuts;
+      for (std::size_t p = 1; p < source.size(); ++p) {
+        if (rng() % 4 == 0) cuts.push_back(p);
+      }
+      ASSERT_EQ(RunCut(*stage, source, cuts), whole);
+    }
+  }
+}
+
+TEST(AccurateStage, LongRunsWithoutSpacesAreTakenInPieces) {
+  std::u32string text(20000, U'a');
+  text += U" Nj";
+  auto stage = MakeAccurateStage(kToCyrillic, {});
+  std::vector<std::size_t> cuts;
+  for (std::size_t p = 100; p < text.size(); p += 100) cuts.push_back(p);
+  const std::u32string out = RunCut(*stage, text, cuts);
+  EXPECT_EQ(out, std::u32string(20000, U'а') + U" Њ");
+}
+
+}  // namespace
+}  // namespace tavrik::test
