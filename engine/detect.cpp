@@ -462,6 +462,9 @@ struct Choice {
 
 // A reading this far behind the best has lost.
 constexpr std::int64_t kLost = Nats(150);
+// Serbian text costs about 3 a character; even the best reading of bytes
+// that cost more than this is no text.
+constexpr std::int64_t kMostPerByte = Nats(7);
 constexpr std::size_t kPiece = 4096;
 
 // The cheapest of the given readings, and whether it beats every reading
@@ -520,7 +523,9 @@ Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t le
       rival = readings[k].cost();
     }
   }
-  return {readings[best].page(), rival - readings[best].cost() >= kSureMargin};
+  const std::int64_t cost = readings[best].cost();
+  return {readings[best].page(),
+          rival - cost >= kSureMargin && cost <= kMostPerByte * static_cast<std::int64_t>(done)};
 }
 
 }  // namespace

@@ -94,6 +94,17 @@ Bytes Text(const char16_t* text, Encoding encoding) { return Must(Encode(text, e
 
 Bytes Raw(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
 
+// Text typed without marks, n times, with one stray brace inside a word.
+Bytes PlainWithStrayBrace(int n) {
+  Bytes bytes;
+  for (int i = 0; i < n; ++i) {
+    const Bytes line = Raw("Danas je lepo i sunce sija nad celom zemljom, a deca se igraju. ");
+    bytes.insert(bytes.end(), line.begin(), line.end());
+  }
+  bytes[bytes.size() / 2 + 3] = '{';
+  return bytes;
+}
+
 Bytes WithBom(Bytes bytes) {
   bytes.insert(bytes.begin(), {0xEF, 0xBB, 0xBF});
   return bytes;
@@ -134,6 +145,9 @@ const Case kCases[] = {
      Script::latin},
     {"ShortCp1250", Text(u"Moć će doći.", Encoding::cp1250), true, Encoding::cp1250,
      Script::latin},
+    // „ and “ are the same bytes in CP1250 and CP1251.
+    {"QuotesReadAlikeInBothWindowsPages", Text(u"Rekao je „da“.", Encoding::cp1250), true,
+     Encoding::cp1250, Script::latin},
     {"ShortCp1251", Text(u"Добар дан.", Encoding::cp1251), true, Encoding::cp1251,
      Script::cyrillic},
     {"ShortIso8859_5", Text(u"Добар дан.", Encoding::iso8859_5), true, Encoding::iso8859_5,
@@ -146,6 +160,9 @@ const Case kCases[] = {
      Encoding::yusciiCyrillic, Script::cyrillic},
     // "kuća" and "кућа" are the same bytes in the two YUSCII encodings.
     {"YusciiLatinOrCyrillicIsNotSure", Raw("ku}a"), false, Encoding::yusciiLatin, Script::latin},
+    // YUSCII text would have far more č ć š ž đ than one.
+    {"LongTextWithOneStrayBraceIsAscii", PlainWithStrayBrace(100), true, Encoding::utf8,
+     Script::latin},
     {"BracketedWordsAreNotYuscii", Raw("See [Smith] and {ref}."), true, Encoding::utf8,
      Script::latin},
     {"MailAddressIsNotYuscii", Raw("Pisite na pera@primer.rs ili zovite."), true, Encoding::utf8,
@@ -218,6 +235,14 @@ TEST(DetectSample, LooksOnlyAtTheFirst64KiB) {
   EXPECT_FALSE(d.nonAscii);
   EXPECT_EQ(d.encoding, Encoding::utf8);
   EXPECT_TRUE(d.sure);
+}
+
+TEST(DetectSample, BytesThatAreNoTextInAnyPageAreNotSure) {
+  Bytes every;
+  for (int round = 0; round < 4; ++round) {
+    for (int b = 0; b < 256; ++b) every.push_back(static_cast<unsigned char>(b * 97 + round));
+  }
+  EXPECT_FALSE(Detect(every).sure);
 }
 
 TEST(DetectSample, NonAsciiIsAnyByteAboveSeventyF) {
