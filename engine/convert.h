@@ -41,16 +41,4 @@ const ConversionTable* TableForKind(ConversionKind kind);
 std::int32_t ConvertText(const unsigned char* source, unsigned char* destination,
                          std::int32_t length, bool tagged, ConversionKind kind);
 
-// Latin-to-Cyrillic pass folding Lj, Nj and Dž into one CP1251 letter; every
-// other byte goes through table (low byte of each entry). Destination needs
-// room for length bytes; returns length minus the number of pairs folded.
-std::int32_t DigraphTransliterate(const ConversionTable& table, const unsigned char* source,
-                                  unsigned char* destination, std::int32_t length);
-
-// The same with markup skipping: nothing between "<" and ">" is folded or
-// converted.
-std::int32_t DigraphTransliterateTagged(const ConversionTable& table,
-                                        const unsigned char* source,
-                                        unsigned char* destination, std::int32_t length);
-
 }  // namespace tavrik

@@ -1,5 +1,6 @@
-#include "engine/convert.h"
 #include "engine/digraph.h"
+
+#include "engine/convert.h"
 
 namespace tavrik {
 

@@ -1,5 +1,10 @@
-// Digraph rules shared by the whole-buffer pass and the streaming converter.
+// Internal to the engine: the digraph rules shared by the whole-buffer pass,
+// the kernels and the streaming converter, and the plain digraph passes.
 #pragma once
+
+#include <cstdint>
+
+#include "engine/convert.h"
 
 namespace tavrik {
 
@@ -28,5 +33,17 @@ constexpr int FoldDigraph(unsigned char first, unsigned char second) {
     default: return -1;
   }
 }
+
+// Latin-to-Cyrillic pass folding Lj, Nj and Dž into one CP1251 letter; every
+// other byte goes through table (low byte of each entry). Destination needs
+// room for length bytes; returns length minus the number of pairs folded.
+std::int32_t DigraphTransliterate(const ConversionTable& table, const unsigned char* source,
+                                  unsigned char* destination, std::int32_t length);
+
+// The same with markup skipping: nothing between "<" and ">" is folded or
+// converted.
+std::int32_t DigraphTransliterateTagged(const ConversionTable& table,
+                                        const unsigned char* source,
+                                        unsigned char* destination, std::int32_t length);
 
 }  // namespace tavrik

@@ -1,6 +1,7 @@
-// The conversion paths behind ConvertText and the streaming converter: a
-// portable scalar one and, where the processor has it, an AVX2 one. All of
-// them give the bytes of ReferenceConvertText; the tests hold them to it.
+// The conversion paths behind ConvertText and the streaming converter: one
+// kernel set per instruction set, a portable scalar one and, where the
+// processor has it, an AVX2 one. All of them give the bytes of
+// ReferenceConvertText; the tests hold each to it.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,17 @@
 
 namespace tavrik {
 
-enum class ConvertPath { portable, avx2 };
+// avx512 has no kernels yet: no processor offers it.
+enum class ConvertPath { portable, avx2, avx512 };
 
 const char* PathName(ConvertPath path);
 
 // The paths this processor can run, the portable one first.
 std::vector<ConvertPath> AvailablePaths();
 
-// The fastest available path, chosen once at run time.
+// The path in use, chosen once at start: the fastest available one, or the
+// one the environment variable TAVRIK_KERNELS names (portable, avx2) if
+// this processor can run it.
 ConvertPath BestPath();
 
 struct PieceResult {

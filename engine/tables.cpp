@@ -4,6 +4,7 @@
 
 #include "engine/code_pages.h"
 #include "engine/convert.h"
+#include "engine/kernels/group_masks.h"
 
 namespace tavrik {
 namespace {
@@ -399,6 +400,25 @@ static_assert(KeepsMarkupBrackets(kCyrillicYusciiToCyrillic1251));
 static_assert(KeepsMarkupBrackets(kCyrillic1251ToLatin1250));
 static_assert(KeepsMarkupBrackets(kCyrillic1251ToIso8859_5));
 static_assert(KeepsMarkupBrackets(kIso8859_5ToCyrillic1251));
+
+// The vector kernels' lookups cover the groups each table changes, and no
+// more, or they would convert wrongly or pay for nothing.
+static_assert(detail::ChangingGroups(kLatin1250ToCyrillic1251) == detail::kChangingGroups[0]);
+static_assert(detail::ChangingGroups(kLatinYusciiToCyrillic1251) == detail::kChangingGroups[1]);
+static_assert(detail::ChangingGroups(kLatinYusciiToLatin1250) == detail::kChangingGroups[2]);
+static_assert(detail::ChangingGroups(kCyrillicYusciiToCyrillic1251) ==
+              detail::kChangingGroups[3]);
+static_assert(detail::ChangingGroups(kCyrillic1251ToLatin1250) == detail::kChangingGroups[4]);
+static_assert(detail::ChangingGroups(kCyrillic1251ToIso8859_5) == detail::kChangingGroups[5]);
+static_assert(detail::ChangingGroups(kIso8859_5ToCyrillic1251) == detail::kChangingGroups[6]);
+static_assert(detail::PairCodeGroups(kCyrillic1251ToLatin1250) == detail::kPairCodeGroups);
+// Only kind 4 writes pair codes.
+static_assert(detail::PairCodeGroups(kLatin1250ToCyrillic1251) == 0);
+static_assert(detail::PairCodeGroups(kLatinYusciiToCyrillic1251) == 0);
+static_assert(detail::PairCodeGroups(kLatinYusciiToLatin1250) == 0);
+static_assert(detail::PairCodeGroups(kCyrillicYusciiToCyrillic1251) == 0);
+static_assert(detail::PairCodeGroups(kCyrillic1251ToIso8859_5) == 0);
+static_assert(detail::PairCodeGroups(kIso8859_5ToCyrillic1251) == 0);
 
 const ConversionTable Latin1250ToCyrillic1251 = kLatin1250ToCyrillic1251;
 const ConversionTable LatinYusciiToCyrillic1251 = kLatinYusciiToCyrillic1251;

@@ -1,6 +1,7 @@
 // The worked examples of the conversion routine and the digraph pass, as rows.
 #include <gtest/gtest.h>
 
+#include "engine/digraph.h"
 #include "tests/engine/bytes.h"
 
 namespace tavrik::test {

@@ -1,13 +1,16 @@
-// Every conversion path the processor offers against the plain reference,
-// on the same buffers: all kinds (and two outside 0..6), both modes.
+// Every kernel set the processor runs against the plain reference, on the
+// same buffers: all kinds (and two outside 0..6), both modes; and the
+// choice of the set in use.
 #include "engine/fast_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/kernels/kernels.h"
 #include "engine/reference.h"
 #include "tests/stream/sample_text.h"
 
@@ -59,11 +62,92 @@ TEST(FastPaths, ThePortablePathIsAlwaysOffered) {
   EXPECT_EQ(AvailablePaths().front(), ConvertPath::portable);
 }
 
+bool Offered(ConvertPath path) {
+  const std::vector<ConvertPath> paths = AvailablePaths();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// TAVRIK_KERNELS names a set; a name this processor cannot run, or none,
+// gives the fastest it can.
+TEST(KernelChoice, TheNamedSetIfThisProcessorRunsIt) {
+  const ConvertPath fastest = AvailablePaths().back();
+  const ConvertPath avx2 = Offered(ConvertPath::avx2) ? ConvertPath::avx2 : fastest;
+  const struct {
+    const char* wanted;
+    ConvertPath chosen;
+  } cases[] = {
+      {nullptr, fastest},     {"", fastest},       {"portable", ConvertPath::portable},
+      {"avx2", avx2},         {"avx512", fastest}, {"AVX2", fastest},
+      {"portable ", fastest}, {"sse2", fastest},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::ChooseKernels(c.wanted), c.chosen)
+        << (c.wanted != nullptr ? c.wanted : "(unset)");
+  }
+  EXPECT_FALSE(Offered(ConvertPath::avx512));
+}
+
+TEST(KernelChoice, TheSetInUseIsTheOneTheEnvironmentAsksFor) {
+  EXPECT_EQ(BestPath(), detail::ChooseKernels(std::getenv("TAVRIK_KERNELS")));
+  EXPECT_TRUE(Offered(BestPath()));
+}
+
+// A path this processor lacks is run by the portable kernels.
+TEST(KernelChoice, AMissingSetFallsBackToThePortableOne) {
+  const Buffer source = {0x4C, 0x6A, 0x3C, 0x4C, 0x6A, 0x3E, 0x8A};
+  for (bool tagged : {false, true}) {
+    for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
+      Buffer out(2 * source.size());
+      std::int64_t depth = 0;
+      const PieceResult result = ConvertPiece(ConvertPath::avx512, source.data(), out.data(),
+                                              source.size(), tagged, kind, depth, true);
+      out.resize(result.written);
+      EXPECT_EQ(out, Reference(source, tagged, kind)) << "kind " << kind;
+    }
+  }
+}
+
 TEST(FastPaths, EveryLengthUpTo300) {
   std::mt19937 rng(1250);
   for (std::size_t length = 0; length <= 300; ++length) {
     for (Mix mix : {Mix::anyByte, Mix::hotBytes, Mix::markup}) {
       ExpectAllPathsMatch(SampleBuffer(rng, length, mix), "random");
+    }
+  }
+}
+
+// Source and destination both offset from an aligned start, so text starts
+// and ends anywhere within a vector's width of memory.
+void ExpectAllPathsMatchAt(const Buffer& source, std::size_t offset) {
+  Buffer in(offset + source.size());
+  std::copy(source.begin(), source.end(), in.begin() + static_cast<std::ptrdiff_t>(offset));
+  for (ConvertPath path : AvailablePaths()) {
+    for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
+      for (bool tagged : {false, true}) {
+        Buffer out(offset + 2 * source.size() + 64, kCanary);
+        std::int64_t depth = 0;
+        const PieceResult result = ConvertPiece(path, in.data() + offset, out.data() + offset,
+                                                source.size(), tagged, kind, depth, true);
+        ASSERT_EQ(result.consumed, source.size());
+        const auto from = out.begin() + static_cast<std::ptrdiff_t>(offset);
+        ASSERT_EQ(Buffer(from, from + static_cast<std::ptrdiff_t>(result.written)),
+                  Reference(source, tagged, kind))
+            << PathName(path) << " kind " << kind << (tagged ? " tagged" : " plain") << " offset "
+            << offset << " length " << source.size();
+        ASSERT_TRUE(std::all_of(from + static_cast<std::ptrdiff_t>(result.written), out.end(),
+                                [](unsigned char b) { return b == kCanary; }))
+            << PathName(path) << " wrote beyond its count";
+      }
+    }
+  }
+}
+
+TEST(FastPaths, EveryStartOffset) {
+  std::mt19937 rng(1254);
+  for (Mix mix : {Mix::hotBytes, Mix::markup}) {
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      ExpectAllPathsMatchAt(SampleBuffer(rng, 200, mix), offset);
+      ExpectAllPathsMatchAt(SampleBuffer(rng, 333 + offset, mix), offset);
     }
   }
 }

@@ -1,4 +1,4 @@
-// The AVX2 path. A 256-entry table walk becomes, for each 16-entry group of
+// The AVX2 kernels. A 256-entry table walk becomes, for each 16-entry group of
 // the table that changes some byte, one shuffle of 32 bytes by their low
 // nibble, and a tree of blends on the high nibble's bits. Tags are found by
 // comparing 32 bytes at a time; blocks with a digraph or a pair code are
@@ -8,12 +8,16 @@
 // Functions carry a target attribute instead of the whole file being built
 // for AVX2, so no inline function shared with other files is compiled with
 // instructions the processor may lack.
+#include "engine/kernels/kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "engine/digraph.h"
-#include "engine/path_kernels.h"
+#include "engine/kernels/group_masks.h"
 
 #define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
@@ -21,23 +25,15 @@ namespace tavrik::detail {
 namespace {
 
 // A byte table as 16 groups of 16 entries, each twice (one copy per
-// 128-bit lane), and the groups that differ from the base: the byte itself,
-// or 0 for a table of flags.
+// 128-bit lane).
 struct GroupTables {
   alignas(32) unsigned char group[16][32];
-  std::uint16_t changing = 0;
 };
 
-GroupTables BuildGroups(const unsigned char* table, bool zeroBase) {
+GroupTables BuildGroups(const unsigned char* table) {
   GroupTables groups;
   for (int g = 0; g < 16; ++g) {
-    for (int k = 0; k < 32; ++k) {
-      const int b = g * 16 + k % 16;
-      groups.group[g][k] = table[b];
-      if (table[b] != (zeroBase ? 0 : b)) {
-        groups.changing = static_cast<std::uint16_t>(groups.changing | (1u << g));
-      }
-    }
+    for (int k = 0; k < 32; ++k) groups.group[g][k] = table[g * 16 + k % 16];
   }
   return groups;
 }
@@ -52,9 +48,9 @@ const Plans& GetPlans() {
     Plans built;
     const ByteTables& tables = Tables();
     for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
-      built.kinds[kind] = BuildGroups(tables.low[kind], false);
+      built.kinds[kind] = BuildGroups(tables.low[kind]);
     }
-    built.pairHigh = BuildGroups(tables.pairHigh, true);
+    built.pairHigh = BuildGroups(tables.pairHigh);
     return built;
   }();
   return plans;
@@ -95,11 +91,6 @@ struct TreeLookup {
     return TreeNode<kChanging, 4, 0>(tables, low, splits, base);
   }
 };
-
-// The groups each kind's table changes, as the tables say.
-constexpr std::uint16_t kChangingGroups[kKindCount] = {0xFFF0, 0xFFF0, 0x0FF0, 0x8FF0,
-                                                       0xFF00, 0xFF00, 0xFC00};
-constexpr std::uint16_t kPairHighGroups = 0x0300;
 
 // 32 one-bit flags as 32 bytes of 0x00 or 0xFF.
 TAVRIK_AVX2 inline __m256i ExpandMask(std::uint32_t mask) {
@@ -332,8 +323,6 @@ TAVRIK_AVX2 PieceResult DigraphBlocks(const Lookup& lookup, const unsigned char*
   return {i + carried, out};
 }
 
-}  // namespace
-
 bool Avx2Supported() {
   static const bool supported = [] {
     __builtin_cpu_init();
@@ -343,14 +332,14 @@ bool Avx2Supported() {
   return supported;
 }
 
-TAVRIK_AVX2 std::int64_t Avx2TagDepthAfter(const unsigned char* text, std::size_t length,
-                                           std::int64_t depth) {
+TAVRIK_AVX2 std::int64_t TagDepthAfter(const unsigned char* text, std::size_t length,
+                                       std::int64_t depth) {
   std::size_t i = 0;
   for (; i + 32 <= length; i += 32) InsideMask(Load(text + i), depth);
   return PortableTagDepthAfter(text + i, length - i, depth);
 }
 
-TAVRIK_AVX2 std::int64_t Avx2BracketBalance(const unsigned char* text, std::size_t length) {
+TAVRIK_AVX2 std::int64_t BracketBalance(const unsigned char* text, std::size_t length) {
   std::int64_t balance = 0;
   std::size_t i = 0;
   for (; i + 32 <= length; i += 32) {
@@ -361,8 +350,8 @@ TAVRIK_AVX2 std::int64_t Avx2BracketBalance(const unsigned char* text, std::size
   return balance + PortableBracketBalance(text + i, length - i);
 }
 
-PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, std::size_t length,
-                      bool tagged, ConversionKind kind, std::int64_t& depth, bool last) {
+PieceResult Piece(const unsigned char* source, unsigned char* destination, std::size_t length,
+                  bool tagged, ConversionKind kind, std::int64_t& depth, bool last) {
   if (length == 0) return {0, 0};
   if (kind < 0 || kind >= kKindCount) {
     std::memcpy(destination, source, length);
@@ -370,18 +359,15 @@ PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, s
   }
   const Plans& plans = GetPlans();
   const GroupTables& tables = plans.kinds[kind];
-  // Each kind has its own tree; a table changed beyond what its tree
-  // covers would be converted right, if slowly, by the portable path.
-  if ((tables.changing & ~kChangingGroups[kind]) != 0 ||
-      (plans.pairHigh.changing & ~kPairHighGroups) != 0) {
-    return PortablePiece(source, destination, length, tagged, kind, depth, last);
-  }
   PieceResult head{0, 0};
   std::size_t done = 0;
   switch (kind) {
     case 0:
-    case 1:
       head = DigraphBlocks(TreeLookup<kChangingGroups[0], false>{tables}, source, destination,
+                           length, tagged, depth);
+      break;
+    case 1:
+      head = DigraphBlocks(TreeLookup<kChangingGroups[1], false>{tables}, source, destination,
                            length, tagged, depth);
       break;
     case 2:
@@ -396,7 +382,7 @@ PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, s
       break;
     case 4:
       head = PairBlocks(TreeLookup<kChangingGroups[4], false>{tables},
-                        TreeLookup<kPairHighGroups, true>{plans.pairHigh}, source, destination,
+                        TreeLookup<kPairCodeGroups, true>{plans.pairHigh}, source, destination,
                         length, tagged, depth);
       break;
     case 5:
@@ -415,4 +401,18 @@ PieceResult Avx2Piece(const unsigned char* source, unsigned char* destination, s
   return {head.consumed + tail.consumed, head.written + tail.written};
 }
 
+const KernelSet kSet = {ConvertPath::avx2, Avx2Supported, Piece, TagDepthAfter, BracketBalance};
+
+}  // namespace
+
+const KernelSet* const kAvx2Kernels = &kSet;
+
 }  // namespace tavrik::detail
+
+#else
+
+namespace tavrik::detail {
+const KernelSet* const kAvx2Kernels = nullptr;
+}  // namespace tavrik::detail
+
+#endif

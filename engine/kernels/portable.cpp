@@ -1,9 +1,9 @@
-// The portable path: scalar, over byte tables, with whole runs between tags
-// found by memchr and copied by memcpy.
+// The portable kernels: scalar, over byte tables, with whole runs between
+// tags found by memchr and copied by memcpy. Every processor runs them.
 #include <cstring>
 
 #include "engine/digraph.h"
-#include "engine/path_kernels.h"
+#include "engine/kernels/kernels.h"
 
 namespace tavrik::detail {
 namespace {
@@ -183,5 +183,8 @@ PieceResult PortablePiece(const unsigned char* source, unsigned char* destinatio
   }
   return {0, 0};
 }
+
+const KernelSet kPortableKernels = {ConvertPath::portable, [] { return true; }, PortablePiece,
+                                    PortableTagDepthAfter, PortableBracketBalance};
 
 }  // namespace tavrik::detail
