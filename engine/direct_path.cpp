@@ -1,5 +1,6 @@
 #include "engine/direct_path.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/code_page_text.h"
@@ -162,15 +163,102 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
       m_asciiSame = false;
     }
   }
+  BuildSimd();
   return true;
 }
 
+void CDirectPath::BuildSimd() {
+  // Markup is the scalar loop's: it is short and changes the tables.
+  m_simd = SimdSupported() && !m_tagged;
+  if (!m_simd) return;
+  SimdTables& t = m_simdTables;
+  t = SimdTables{};
+  t.utf8In = m_utf8In;
+  t.asciiSame = m_asciiSame;
+  const bool cyrillicSide =
+      m_spec.change == ScriptChange::cyrillicToLatin ||
+      (m_spec.change == ScriptChange::none &&
+       (m_spec.to == Encoding::cp1251 || m_spec.to == Encoding::iso8859_5 ||
+        m_spec.to == Encoding::yusciiCyrillic));
+  t.leadBase = cyrillicSide ? 0xD0 : 0xC4;
+  if (!m_utf8In) {
+    int small = -1, capital = -1;
+    for (int b = 0; b < 256; ++b) {
+      if (m_decode[b] == U'ž') small = b;
+      if (m_decode[b] == U'Ž') capital = b;
+    }
+    t.zhBytes = small >= 0 && capital >= 0;
+    if (t.zhBytes) {
+      t.zhSmall = static_cast<unsigned char>(small);
+      t.zhCapital = static_cast<unsigned char>(capital);
+    }
+  }
+  auto take = [](const Entry& entry, unsigned char& first, unsigned char& second) {
+    if ((entry.flags & kSimple) == 0 || entry.length == 0 || entry.length > 2) return false;
+    first = entry.bytes[0];
+    second = entry.length == 2 ? entry.bytes[1] : 0;
+    return true;
+  };
+  // Both lanes read the same table.
+  auto put = [](SimdGroups& table, int index, unsigned char value) {
+    table[index / 16][index % 16] = value;
+    table[index / 16][16 + index % 16] = value;
+  };
+  for (int index = 0; index < 256; ++index) {
+    const Entry* entry = nullptr;
+    if (m_utf8In && index < 128) {
+      const int lead = t.leadBase + (index >> 6);
+      entry = &m_changed[static_cast<char32_t>(((lead & 0x1F) << 6) | (index & 0x3F))];
+    } else if (!m_utf8In && index >= 128) {
+      entry = &m_byteChanged[index];
+    }
+    unsigned char first = 0, second = 0;
+    if (entry != nullptr && !take(*entry, first, second)) first = second = 0;
+    put(t.first, index, first);
+    put(t.second, index, second);
+    if (second != 0) t.secondUsed = true;
+  }
+  for (int c = 0; c < 128; ++c) {
+    const Entry& entry = m_utf8In ? m_changed[c] : m_byteChanged[c];
+    Entry unfolded = entry;
+    unfolded.flags = kSimple;
+    unsigned char first = 0, second = 0, watch = kWatchHandOver;
+    if (take(entry, first, second)) {
+      watch = kWatchNothing;
+    } else if ((entry.flags & (kDigraphStart | kComposable)) != 0 &&
+               take(unfolded, first, second)) {
+      const int starter = StarterIndex(static_cast<char32_t>(c));
+      watch = starter < 0 ? kWatchMark : starter < 4 ? kWatchJ : kWatchZh;
+      if ((entry.flags & kComposable) != 0 && starter >= 0) watch = kWatchHandOver;
+      if (starter >= 0) {
+        // Lj, Nj with j; Dž with ž: the fold's bytes, from the scalar table.
+        const Entry& folded = m_folded[starter][starter < 4 ? 0 : 2];
+        unsigned char foldFirst = 0, foldSecond = 0;
+        Entry simple = folded;
+        simple.flags = kSimple;
+        if (folded.length == 0 || !take(simple, foldFirst, foldSecond)) {
+          watch = kWatchHandOver;
+        } else {
+          put(t.foldFirst, c, foldFirst);
+          put(t.foldSecond, c, foldSecond);
+          t.foldUsed = true;
+        }
+      }
+    }
+    put(t.asciiFirst, c, first);
+    put(t.asciiSecond, c, second);
+    put(t.asciiWatch, c, watch);
+    if (second != 0) t.asciiSecondUsed = true;
+    if (watch != 0) t.watchUsed = true;
+  }
+}
+
 template <bool kUtf8In>
-std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t length,
-                                   unsigned char*& out, const Entry* table,
-                                   const Entry* byteTable) const {
+std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i,
+                                   std::size_t limit, std::size_t length, unsigned char*& out,
+                                   const Entry* table, const Entry* byteTable) const {
   unsigned char* o = out;
-  while (i < length) {
+  while (i < limit) {
     const unsigned char b = source[i];
     const Entry* entry;
     std::size_t size = 1;
@@ -200,12 +288,16 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
   const bool utf8In = m_utf8In;
   while (i < length) {
     {
+      if (m_simd) i = SimdBlocks(m_simdTables, source, i, length, out);
+      // Between blocks the scalar loop takes a few characters at a time.
+      const std::size_t limit = m_simd ? std::min(length, i + 16) : length;
       const bool outside = depth == 0 || !m_tagged;
       const Entry* table = outside ? m_changed : m_plain;
       const Entry* bytes = outside ? m_byteChanged : m_bytePlain;
-      i = utf8In ? RunSimple<true>(source, i, length, out, table, bytes)
-                 : RunSimple<false>(source, i, length, out, table, bytes);
+      i = utf8In ? RunSimple<true>(source, i, limit, length, out, table, bytes)
+                 : RunSimple<false>(source, i, limit, length, out, table, bytes);
       if (i == length) break;
+      if (i >= limit) continue;
     }
     // Runs of ASCII that come out as they are, eight bytes at a time.
     if (m_asciiSame && (depth == 0 || !m_tagged)) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/converter.h"
+#include "engine/direct_simd.h"
 
 namespace tavrik::detail {
 
@@ -52,11 +53,15 @@ class CDirectPath {
   Entry m_folded[6][4] = {};         // L l N n D d + j J ž Ž
   Entry m_byteChanged[256] = {};     // 8-bit source: the entry of each byte
   Entry m_bytePlain[256] = {};
+  bool m_simd = false;
+  SimdTables m_simdTables;
+  void BuildSimd();
 
   // The common characters without a second look, as far as they go.
   template <bool kUtf8In>
-  std::size_t RunSimple(const unsigned char* source, std::size_t i, std::size_t length,
-                        unsigned char*& out, const Entry* table, const Entry* byteTable) const;
+  std::size_t RunSimple(const unsigned char* source, std::size_t i, std::size_t limit,
+                        std::size_t length, unsigned char*& out, const Entry* table,
+                        const Entry* byteTable) const;
 };
 
 }  // namespace tavrik::detail

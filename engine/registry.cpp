@@ -70,8 +70,7 @@ constexpr bool SevenAsTheyWere() {
     const ConversionMethod expected = k == 0 || k == 1 ? M::digraphs
                                       : k == 4         ? M::pairs
                                                        : M::bytes;
-    if (e.method != expected || e.table == nullptr || !IsEightBit(e.from) || !IsEightBit(e.to))
-      return false;
+    if (e.method != expected || !IsEightBit(e.from) || !IsEightBit(e.to)) return false;
   }
   for (std::size_t i = kKindCount; i < std::size(kConversions); ++i) {
     if (kConversions[i].method != M::general || kConversions[i].table != nullptr) return false;

@@ -227,6 +227,20 @@ std::string Tricky(std::mt19937& rng, std::size_t size) {
   return text;
 }
 
+// Mostly plain running text in both scripts, the blocks a fast path takes
+// whole, with now and then something it must hand over.
+std::string Plain(std::mt19937& rng, std::size_t size) {
+  static const char* const kWords[] = {"ljubav", "Њива", "čovek", "шећер", "Džep", "kuća ",
+                                       "и ", "na ", "reč", "дан", ", ", ".\n", "  ", "NJIVA",
+                                       "Ђурђевдан", "žaba", "šta", "ћу", "Ljubo", "dz\xCC\x8C"};
+  std::string text;
+  while (text.size() < size) {
+    text += kWords[rng() % std::size(kWords)];
+    text += rng() % 40 == 0 ? Tricky(rng, 1) : " ";
+  }
+  return text;
+}
+
 // Every pair of encodings, every change of script, both modes, both ways of
 // handling what the target cannot hold: the fast path gives the bytes and
 // the report of the plain one, at every length and at every cut.
@@ -243,8 +257,8 @@ TEST(ConverterPaths, FastPathMatchesTheReference) {
           ConversionSpec spec = Spec(from, to, change, variant & 1);
           if (variant & 2) spec.unmappable = Unmappable::replace;
           if (LegacyKindOf(spec) >= 0) continue;
-          for (int round = 0; round < 6; ++round) {
-            const std::string text = Tricky(rng, rng() % 300);
+          for (int round = 0; round < 12; ++round) {
+            const std::string text = round % 2 ? Tricky(rng, rng() % 300) : Plain(rng, rng() % 700);
             ConversionReport fast, plain;
             const std::string expected = ConvertString(spec, text, &plain, true);
             ASSERT_EQ(ConvertString(spec, text, &fast), expected)
