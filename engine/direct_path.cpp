@@ -251,6 +251,13 @@ void CDirectPath::BuildSimd() {
     if (second != 0) t.asciiSecondUsed = true;
     if (watch != 0) t.watchUsed = true;
   }
+  t.lowAsciiSame = true;
+  for (int c = 0; c < 0x40; ++c) {
+    if (t.asciiFirst[c / 16][c % 16] != c || t.asciiSecond[c / 16][c % 16] != 0 ||
+        t.asciiWatch[c / 16][c % 16] != kWatchNothing) {
+      t.lowAsciiSame = false;
+    }
+  }
 }
 
 template <bool kUtf8In>

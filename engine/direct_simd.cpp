@@ -63,6 +63,24 @@ TAVRIK_SIMD inline __m256i Lookup128(const unsigned char (*groups)[32], __m256i 
   return _mm256_blendv_epi8(b0, b1, bit6);
 }
 
+// The upper 64 of 128 entries (groups 4-7) for bytes 0x40-0x7F; below that
+// fallback's byte.
+TAVRIK_SIMD inline __m256i LookupUpper64(const unsigned char (*groups)[32], __m256i index,
+                                         __m256i fallback) {
+  const __m256i low = _mm256_and_si256(index, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(index, 3);
+  const __m256i bit5 = _mm256_slli_epi16(index, 2);
+  const __m256i bit6 = _mm256_slli_epi16(index, 1);
+  __m256i r[4];
+  for (int g = 0; g < 4; ++g) {
+    r[g] = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(groups[4 + g])),
+                               low);
+  }
+  const __m256i a0 = _mm256_blendv_epi8(r[0], r[1], bit4);
+  const __m256i a1 = _mm256_blendv_epi8(r[2], r[3], bit4);
+  return _mm256_blendv_epi8(fallback, _mm256_blendv_epi8(a0, a1, bit5), bit6);
+}
+
 // Writes the slots of a 16-slot half whose bits are set; returns the end.
 TAVRIK_SIMD inline unsigned char* Pack(__m128i slots, std::uint32_t keep, unsigned char* out) {
   const unsigned lowMask = keep & 0xFF;
@@ -149,7 +167,9 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
         __m256i folds = zero;
         std::uint32_t foldBits = 0;
         if (t.watchUsed) {
-          const __m256i watch = _mm256_and_si256(Lookup128(t.asciiWatch, x), ascii);
+          const __m256i watch = _mm256_and_si256(
+              t.lowAsciiSame ? LookupUpper64(t.asciiWatch, x, zero) : Lookup128(t.asciiWatch, x),
+              ascii);
           if (Bits(Equal(watch, kWatchHandOver)) != 0) break;
           const std::uint32_t j = Bits(Equal(watch, kWatchJ));
           const std::uint32_t zh = Bits(Equal(watch, kWatchZh));
@@ -194,8 +214,14 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
             }
           }
         }
-        asciiFirst = Lookup128(t.asciiFirst, x);
-        if (t.asciiSecondUsed) asciiSecond = Lookup128(t.asciiSecond, x);
+        if (t.lowAsciiSame) {
+          // Only letters (0x40-0x7F) change; digits and signs stay.
+          asciiFirst = LookupUpper64(t.asciiFirst, x, x);
+          if (t.asciiSecondUsed) asciiSecond = LookupUpper64(t.asciiSecond, x, zero);
+        } else {
+          asciiFirst = Lookup128(t.asciiFirst, x);
+          if (t.asciiSecondUsed) asciiSecond = Lookup128(t.asciiSecond, x);
+        }
         if (foldBits != 0) {
           asciiFirst = _mm256_blendv_epi8(asciiFirst, Lookup128(t.foldFirst, x), folds);
           asciiSecond = _mm256_blendv_epi8(asciiSecond, Lookup128(t.foldSecond, x), folds);

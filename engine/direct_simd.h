@@ -31,6 +31,7 @@ struct SimdTables {
   bool secondUsed = false;
   bool asciiSecondUsed = false;
   bool foldUsed = false;
+  bool lowAsciiSame = false;  // 0x00-0x3F come out as themselves, watching nothing
   bool zhBytes = false;  // an 8-bit source that holds ž and Ž, at these bytes
   unsigned char zhSmall = 0, zhCapital = 0;
   bool watchUsed = false;
