@@ -202,12 +202,12 @@ TAVRIK_AVX2 inline void Store(unsigned char* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-template <typename Lookup>
+template <bool kTagged, typename Lookup>
 TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* source,
-                                  unsigned char* destination, std::size_t length, bool tagged,
+                                  unsigned char* destination, std::size_t length,
                                   std::int64_t& depth) {
   std::size_t i = 0;
-  if (!tagged) {
+  if constexpr (!kTagged) {
     for (; i + 64 <= length; i += 64) {
       const __m256i a = Load(source + i);
       const __m256i b = Load(source + i + 32);
@@ -220,11 +220,14 @@ TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* sou
     }
     return i;
   }
+  // A local depth, which the stores through destination cannot alias.
+  std::int64_t d = depth;
   for (; i + 32 <= length; i += 32) {
     const __m256i x = Load(source + i);
-    const std::uint32_t inside = InsideMask(x, depth);
+    const std::uint32_t inside = InsideMask(x, d);
     Store(destination + i, _mm256_blendv_epi8(lookup(x), x, ExpandMask(inside)));
   }
+  depth = d;
   return i;
 }
 
@@ -234,20 +237,21 @@ TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* sou
 constexpr std::size_t kPairSlack = 128;
 constexpr std::size_t kDigraphSlack = 160;
 
-template <typename Lookup, typename HighLookup>
+template <bool kTagged, typename Lookup, typename HighLookup>
 TAVRIK_AVX2 PieceResult PairBlocks(const Lookup& lookup, const HighLookup& highLookup,
                                    const unsigned char* source, unsigned char* destination,
-                                   std::size_t length, bool tagged, std::int64_t& depth) {
+                                   std::size_t length, std::int64_t& depth) {
   const __m256i zero = _mm256_setzero_si256();
   std::size_t i = 0;
   std::size_t out = 0;
+  std::int64_t d = depth;
   for (; i + kPairSlack <= length; i += 32) {
     const __m256i x = Load(source + i);
     __m256i converted = lookup(x);
     const __m256i high = highLookup(x);
     std::uint32_t pairs = ~Bits(_mm256_cmpeq_epi8(high, zero));
-    if (tagged) {
-      const std::uint32_t inside = InsideMask(x, depth);
+    if constexpr (kTagged) {
+      const std::uint32_t inside = InsideMask(x, d);
       converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
       pairs &= ~inside;
     }
@@ -261,6 +265,7 @@ TAVRIK_AVX2 PieceResult PairBlocks(const Lookup& lookup, const HighLookup& highL
       out += 8 + static_cast<std::size_t>(__builtin_popcount(piecePairs));
     }
   }
+  depth = d;
   return {i, out};
 }
 
@@ -269,7 +274,7 @@ TAVRIK_AVX2 inline __m256i Equals(__m256i x, char c) {
 }
 
 // Where a first letter is followed by its second: L l N n + j J, D d + ž Ž.
-TAVRIK_AVX2 inline std::uint32_t FoldMask(__m256i x, __m256i next) {
+TAVRIK_AVX2 inline __m256i FoldMask(__m256i x, __m256i next) {
   const __m256i lowerCase = _mm256_set1_epi8(0x20);
   const __m256i first = _mm256_or_si256(x, lowerCase);
   const __m256i second = _mm256_or_si256(next, lowerCase);
@@ -278,7 +283,7 @@ TAVRIK_AVX2 inline std::uint32_t FoldMask(__m256i x, __m256i next) {
   const __m256i dzh = _mm256_and_si256(
       Equals(first, 'd'), Equals(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xEF))),
                                  static_cast<char>(0x8E)));
-  return Bits(_mm256_or_si256(lnj, dzh));
+  return _mm256_or_si256(lnj, dzh);
 }
 
 // The letter each first letter folds into: L l N n D d give Љ љ Њ њ Џ џ;
@@ -295,31 +300,34 @@ TAVRIK_AVX2 inline __m256i FoldedLetters(__m256i x) {
   return _mm256_or_si256(capital, small);
 }
 
-template <typename Lookup>
+template <bool kTagged, typename Lookup>
 TAVRIK_AVX2 PieceResult DigraphBlocks(const Lookup& lookup, const unsigned char* source,
-                                      unsigned char* destination, std::size_t length, bool tagged,
+                                      unsigned char* destination, std::size_t length,
                                       std::int64_t& depth) {
   std::size_t i = 0;
   std::size_t out = 0;
+  std::int64_t d = depth;
   std::uint32_t carried = 0;  // the block's first byte was the second letter of a fold
   for (; i + kDigraphSlack <= length; i += 32) {
     const __m256i x = Load(source + i);
-    __m256i converted = lookup(x);
-    std::uint32_t folds = FoldMask(x, Load(source + i + 1));
-    if (tagged) {
-      const std::uint32_t inside = InsideMask(x, depth);
+    const __m256i foldAt = FoldMask(x, Load(source + i + 1));
+    // Folded letters first, so that the bytes of a tag then override them.
+    __m256i converted = _mm256_blendv_epi8(lookup(x), FoldedLetters(x), foldAt);
+    std::uint32_t folds = Bits(foldAt);
+    if constexpr (kTagged) {
+      const std::uint32_t inside = InsideMask(x, d);
       converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
       folds &= ~inside;
     }
     const std::uint32_t dropped = (folds << 1) | carried;
     carried = folds >> 31;
     // Packing every block costs less than guessing wrong which need it.
-    converted = _mm256_blendv_epi8(converted, FoldedLetters(x), ExpandMask(folds));
     const std::uint32_t keep = ~dropped;
     for (int k = 0; k < 4; ++k) {
       out += PackPiece(Piece(converted, k), (keep >> (8 * k)) & 0xFF, destination + out);
     }
   }
+  depth = d;
   return {i + carried, out};
 }
 
@@ -350,6 +358,30 @@ TAVRIK_AVX2 std::int64_t BracketBalance(const unsigned char* text, std::size_t l
   return balance + PortableBracketBalance(text + i, length - i);
 }
 
+template <ConversionKind kKind, bool kTagged>
+TAVRIK_AVX2 PieceResult KindBlocks(const Plans& plans, const unsigned char* source,
+                                   unsigned char* destination, std::size_t length,
+                                   std::int64_t& depth) {
+  const TreeLookup<kChangingGroups[kKind], false> lookup{plans.kinds[kKind]};
+  if constexpr (MethodOf(kKind) == Method::digraphs) {
+    return DigraphBlocks<kTagged>(lookup, source, destination, length, depth);
+  } else if constexpr (MethodOf(kKind) == Method::pairs) {
+    return PairBlocks<kTagged>(lookup, TreeLookup<kPairCodeGroups, true>{plans.pairHigh}, source,
+                               destination, length, depth);
+  } else {
+    const std::size_t done = MapBlocks<kTagged>(lookup, source, destination, length, depth);
+    return {done, done};
+  }
+}
+
+using BlocksFunction = PieceResult (*)(const Plans&, const unsigned char*, unsigned char*,
+                                       std::size_t, std::int64_t&);
+
+template <bool kTagged>
+constexpr BlocksFunction kBlocks[kKindCount] = {
+    KindBlocks<0, kTagged>, KindBlocks<1, kTagged>, KindBlocks<2, kTagged>, KindBlocks<3, kTagged>,
+    KindBlocks<4, kTagged>, KindBlocks<5, kTagged>, KindBlocks<6, kTagged>};
+
 PieceResult Piece(const unsigned char* source, unsigned char* destination, std::size_t length,
                   bool tagged, ConversionKind kind, std::int64_t& depth, bool last) {
   if (length == 0) return {0, 0};
@@ -357,45 +389,9 @@ PieceResult Piece(const unsigned char* source, unsigned char* destination, std::
     std::memcpy(destination, source, length);
     return {length, length};
   }
-  const Plans& plans = GetPlans();
-  const GroupTables& tables = plans.kinds[kind];
-  PieceResult head{0, 0};
-  std::size_t done = 0;
-  switch (kind) {
-    case 0:
-      head = DigraphBlocks(TreeLookup<kChangingGroups[0], false>{tables}, source, destination,
-                           length, tagged, depth);
-      break;
-    case 1:
-      head = DigraphBlocks(TreeLookup<kChangingGroups[1], false>{tables}, source, destination,
-                           length, tagged, depth);
-      break;
-    case 2:
-      done = MapBlocks(TreeLookup<kChangingGroups[2], false>{tables}, source, destination, length,
-                       tagged, depth);
-      head = {done, done};
-      break;
-    case 3:
-      done = MapBlocks(TreeLookup<kChangingGroups[3], false>{tables}, source, destination, length,
-                       tagged, depth);
-      head = {done, done};
-      break;
-    case 4:
-      head = PairBlocks(TreeLookup<kChangingGroups[4], false>{tables},
-                        TreeLookup<kPairCodeGroups, true>{plans.pairHigh}, source, destination,
-                        length, tagged, depth);
-      break;
-    case 5:
-      done = MapBlocks(TreeLookup<kChangingGroups[5], false>{tables}, source, destination, length,
-                       tagged, depth);
-      head = {done, done};
-      break;
-    case 6:
-      done = MapBlocks(TreeLookup<kChangingGroups[6], false>{tables}, source, destination, length,
-                       tagged, depth);
-      head = {done, done};
-      break;
-  }
+  const PieceResult head = (tagged ? kBlocks<true> : kBlocks<false>)[kind](
+      GetPlans(), source, destination, length, depth);
+  // The vector blocks stop short of the end; the portable kernels finish.
   const PieceResult tail = PortablePiece(source + head.consumed, destination + head.written,
                                          length - head.consumed, tagged, kind, depth, last);
   return {head.consumed + tail.consumed, head.written + tail.written};
