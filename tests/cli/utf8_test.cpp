@@ -129,3 +129,43 @@ TEST(TavrikujUtf8, LargeStreamsMatchTheWholeConversion) {
 
 }  // namespace
 }  // namespace tavrik::test
+
+namespace tavrik::test {
+namespace {
+
+// Hundreds of megabytes of UTF-8 through pipes: right, and in the memory of
+// a few buffers.
+TEST(TavrikujUtf8, MemoryStaysBoundedOnALargeStream) {
+  std::string block;
+  while (block.size() < (1 << 16)) block += "Љубав и <b>ЊЕГОШ</b>, џеп \xFF шећер.\n";
+  ConversionSpec spec;
+  spec.from = spec.to = Encoding::utf8;
+  spec.change = ScriptChange::cyrillicToLatin;
+  const std::string expected = ConvertString(spec, block);
+  constexpr std::size_t kBlocks = 6000;  // about 400 MB
+  std::size_t given = 0;
+  std::size_t received = 0;
+  bool same = true;
+  const RunResult result = RunTavrikujStreaming(
+      {"-k", "cyr-lat-utf8", "--literal"},
+      [&](std::string& piece) {
+        if (given == kBlocks) return false;
+        piece = block;
+        ++given;
+        return true;
+      },
+      [&](const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count && same; ++i) {
+          same = bytes[i] == expected[(received + i) % expected.size()];
+        }
+        received += count;
+      });
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(same);
+  EXPECT_EQ(received, kBlocks * expected.size());
+  EXPECT_GT(result.maxResidentKb, 0);
+  EXPECT_LT(result.maxResidentKb, 64 * 1024) << "peak resident set in KiB";
+}
+
+}  // namespace
+}  // namespace tavrik::test
