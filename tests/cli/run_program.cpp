@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -20,9 +21,40 @@
 namespace tavrik::test {
 namespace {
 
+// A copy of the program in a folder everyone can enter, for a child that
+// drops root's rights: the build folder may be one only root can reach.
+class CProgramCopy {
+ public:
+  CProgramCopy() {
+    char folder[] = "/tmp/tavrikuj-program-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
+    m_folder = folder;
+    m_path = m_folder + "/tavrikuj";
+    std::filesystem::copy_file(TAVRIKUJ_PATH, m_path);
+    ::chmod(m_path.c_str(), 0755);
+    ::chmod(m_folder.c_str(), 0755);
+  }
+  ~CProgramCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_folder;
+  std::string m_path;
+};
+
+std::string ProgramFor(const RunSetup& setup) {
+  if (!setup.unprivileged || ::geteuid() != 0) return TAVRIKUJ_PATH;
+  static const CProgramCopy copy;
+  return copy.Path();
+}
+
 // The program's path and arguments in the form execv takes.
 struct CommandLine {
-  explicit CommandLine(const std::vector<std::string>& arguments) : strings{TAVRIKUJ_PATH} {
+  CommandLine(const std::vector<std::string>& arguments, const std::string& program = TAVRIKUJ_PATH)
+      : strings{program} {
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     for (auto& s : strings) pointers.push_back(s.data());
     pointers.push_back(nullptr);
@@ -63,62 +95,80 @@ int AnonymousFile() {
 
 }  // namespace
 
-RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup) {
-  const int in = AnonymousFile();
-  if (::write(in, setup.input.data(), setup.input.size()) !=
+CStartedRun::CStartedRun(const std::vector<std::string>& arguments, const RunSetup& setup)
+    : m_captureOut(!setup.stdoutPath) {
+  m_in = AnonymousFile();
+  if (::write(m_in, setup.input.data(), setup.input.size()) !=
       static_cast<ssize_t>(setup.input.size())) {
     throw std::runtime_error("write input");
   }
-  ::lseek(in, 0, SEEK_SET);
-  const int out = setup.stdoutPath ? ::open(setup.stdoutPath->c_str(), O_WRONLY) : AnonymousFile();
-  const int err = AnonymousFile();
-  int master = -1;
+  ::lseek(m_in, 0, SEEK_SET);
+  m_out = setup.stdoutPath ? ::open(setup.stdoutPath->c_str(), O_WRONLY) : AnonymousFile();
+  m_err = AnonymousFile();
   int slave = -1;
-  if (setup.stderrOnTerminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  if (setup.stderrOnTerminal && ::openpty(&m_master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty");
   }
 
-  CommandLine argv(arguments);
+  CommandLine argv(arguments, ProgramFor(setup));
 
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(setup.stderrOnTerminal ? slave : err, 2);
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    ::dup2(m_in, 0);
+    ::dup2(m_out, 1);
+    ::dup2(setup.stderrOnTerminal ? slave : m_err, 2);
+    for (const int fd : setup.closed) ::close(fd);
+    for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    // Whatever this process does with them, the program starts with the
+    // signals as a shell leaves them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(signal, SIG_DFL);
     if (setup.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
       const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     // Permission bits stop nothing for root; nobody they do stop.
-    if (setup.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if (setup.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(126);
     }
     ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(127);
   }
+  if (slave >= 0) ::close(slave);
+}
+
+CStartedRun::~CStartedRun() {
+  if (!m_waited) Wait();
+}
+
+RunResult CStartedRun::Wait() {
   RunResult result;
-  if (setup.stderrOnTerminal) {
-    ::close(slave);
+  if (m_waited) return result;
+  m_waited = true;
+  if (m_master >= 0) {
     char buffer[4096];
     for (;;) {
-      const ssize_t n = ::read(master, buffer, sizeof buffer);  // EIO once the child is gone
+      const ssize_t n = ::read(m_master, buffer, sizeof buffer);  // EIO once the child is gone
       if (n <= 0) break;
       result.err.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(master);
+    ::close(m_master);
   }
   int status = 0;
   rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  ::wait4(m_pid, &status, 0, &usage);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.maxResidentKb = usage.ru_maxrss;
-  if (!setup.stdoutPath) result.out = DrainFile(out);
-  if (!setup.stderrOnTerminal) result.err = DrainFile(err);
-  ::close(in);
-  ::close(out);
-  ::close(err);
+  if (m_captureOut) result.out = DrainFile(m_out);
+  if (m_master < 0) result.err = DrainFile(m_err);
+  ::close(m_in);
+  ::close(m_out);
+  ::close(m_err);
   return result;
+}
+
+RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup) {
+  return CStartedRun(arguments, setup).Wait();
 }
 
 RunResult RunTavrikujStreaming(const std::vector<std::string>& arguments,

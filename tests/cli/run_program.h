@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
@@ -17,9 +18,11 @@ namespace tavrik::test {
 struct RunSetup {
   std::string input;                      // standard input
   std::optional<std::string> stdoutPath;  // e.g. "/dev/full"; captured otherwise
-  std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE in the child
+  std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE in the child, SIGXFSZ as by default
   bool stderrOnTerminal = false;          // a pseudo-terminal as standard error
   bool unprivileged = false;              // when root, run the child as nobody
+  std::vector<int> closed;                // of descriptors 0-2, those the child starts without
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
 
   RunSetup& Input(std::string text) {
     input = std::move(text);
@@ -41,6 +44,14 @@ struct RunSetup {
     unprivileged = true;
     return *this;
   }
+  RunSetup& Closed(int fd) {
+    closed.push_back(fd);
+    return *this;
+  }
+  RunSetup& Environment(std::string name, std::string value) {
+    environment.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
 };
 
 struct RunResult {
@@ -51,6 +62,28 @@ struct RunResult {
 };
 
 RunResult RunTavrikuj(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+
+// A run started and not yet waited for, so that several can run at once or
+// one can be signalled. The destructor waits for it.
+class CStartedRun {
+ public:
+  CStartedRun(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+  ~CStartedRun();
+  CStartedRun(const CStartedRun&) = delete;
+  CStartedRun& operator=(const CStartedRun&) = delete;
+
+  pid_t Pid() const { return m_pid; }
+  RunResult Wait();
+
+ private:
+  pid_t m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  int m_err = -1;
+  int m_master = -1;
+  bool m_captureOut = true;
+  bool m_waited = false;
+};
 
 // Runs with pipes on standard input and output: nextInput fills its
 // argument with the next piece of input (false at the end), onOutput sees
