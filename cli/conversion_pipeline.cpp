@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -309,14 +310,42 @@ void ReportAfterText(const std::string& name, const ConversionSpec& spec,
   }
 }
 
-// One input through the general converter, one chunk at a time.
+// A byte after which nothing is held, in every encoding: not a letter
+// anywhere (YUSCII's letters on punctuation excluded), no markup.
+bool IsSafeCut(unsigned char b) {
+  return b == '\n' || b == '\t' || b == '\r' || (b >= 0x20 && b <= 0x3F && b != '<' && b != '>');
+}
+
+// Where a chunk may end so that the next starts afresh: just after its last
+// safe byte, or 0 when it has none.
+std::size_t SafeCut(const unsigned char* bytes, std::size_t length) {
+  for (std::size_t i = length; i > 0; --i) {
+    if (IsSafeCut(bytes[i - 1])) return i;
+  }
+  return 0;
+}
+
+std::uint64_t LinesIn(const unsigned char* bytes, std::size_t length) {
+  std::uint64_t lines = 0;
+  const unsigned char* end = bytes + length;
+  while (const void* found = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes))) {
+    ++lines;
+    bytes = static_cast<const unsigned char*>(found) + 1;
+  }
+  return lines;
+}
+
+// One input through the general converter. With the letter-by-letter rules
+// and no markup, the text is cut where nothing is held and the pieces are
+// converted side by side, each on its own; otherwise one chunk after the
+// other.
 class CGeneralRun {
  public:
   CGeneralRun(int outFd, const std::string& outName, const ConversionRequest& request,
               CProgressLine& progress)
       : m_outFd(outFd), m_outName(outName), m_request(request), m_progress(progress),
-        m_in(AllocateAligned(kChunkSize)),
-        m_out(AllocateAligned(CConverter::OutputRoom(kChunkSize))) {}
+        m_in(AllocateAligned(2 * kChunkSize)),
+        m_out(AllocateAligned(CConverter::OutputRoom(2 * kChunkSize))) {}
 
   PipelineOutcome Run(const std::vector<std::string>& inputs) {
     for (const std::string& name : inputs) {
@@ -327,6 +356,17 @@ class CGeneralRun {
   }
 
  private:
+  struct Piece {
+    AlignedBytes in = AllocateAligned(2 * kChunkSize);
+    AlignedBytes out = AllocateAligned(CConverter::OutputRoom(2 * kChunkSize));
+    std::size_t inLength = 0;
+    std::size_t outLength = 0;
+    std::uint64_t offset = 0;  // of its first byte in the input
+    bool first = false;
+    ConversionReport report;
+    std::uint64_t lines = 0;
+  };
+
   void ReadInput(const std::string& name) {
     const bool standardInput = name == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -354,23 +394,199 @@ class CGeneralRun {
     } else {
       WarnIfUtf8(name, spec, m_in.get(), length);
     }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const bool sideBySide = regular && more && cores > 2 && !spec.tagged &&
+                            !(spec.accurate && spec.change != ScriptChange::none);
+    ConversionReport total;
+    if (sideBySide) {
+      ConvertSideBySide(fd, regular, name, spec, length, std::min(cores - 1, 4u), total);
+    } else {
+      ConvertInOrder(fd, regular, name, spec, length, more, 0, 0, total);
+    }
+    ReportAfterText(name, spec, total);
+    if (total.stopped) m_outcome.conversionFailed = true;
+    if (!standardInput) ::close(fd);
+  }
+
+  // One converter over the rest of the input, whose first length bytes are
+  // in m_in already; offset and lines of what came before, for messages.
+  void ConvertInOrder(int fd, bool regular, const std::string& name, const ConversionSpec& spec,
+                      std::size_t length, bool more, std::uint64_t linesBefore,
+                      std::uint64_t offsetBefore, ConversionReport& total) {
     CConverter converter(spec);
+    if (offsetBefore > 0) converter.ContinueText();
     for (;;) {
       std::size_t written = converter.Convert(m_in.get(), length, m_out.get());
       if (!more && !converter.Stopped()) written += converter.Finish(m_out.get() + written);
-      if (!Write(written)) break;
+      if (!Write(m_out.get(), written)) break;
       m_progress.Advance(length);
       if (!more || converter.Stopped()) break;
       more = Fill(fd, regular, name, m_in.get(), kChunkSize, length, m_outcome.inputFailed);
     }
-    ReportAfterText(name, spec, converter.Report());
-    if (converter.Stopped()) m_outcome.conversionFailed = true;
-    if (!standardInput) ::close(fd);
+    const ConversionReport& report = converter.Report();
+    if (report.invalidBytes > 0) {
+      if (total.invalidBytes == 0) {
+        total.firstInvalidOffset = offsetBefore + report.firstInvalidOffset;
+      }
+      total.invalidBytes += report.invalidBytes;
+    }
+    total.replaced += report.replaced;
+    if (report.stopped) {
+      total.stopped = true;
+      total.unmappable = report.unmappable;
+      total.line = linesBefore + report.line;
+      total.column = report.column;
+    }
   }
 
-  bool Write(std::size_t count) {
+  // Pieces read in order, converted by workers, written in order.
+  void ConvertSideBySide(int fd, bool regular, const std::string& name,
+                         const ConversionSpec& spec, std::size_t firstLength, unsigned workers,
+                         ConversionReport& total) {
+    std::vector<Piece> pieces(workers + 2);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> stage(pieces.size(), 0);  // 0 free, 1 read, 2 converted
+    std::size_t nextRead = 0, nextWrite = 0;
+    bool reading = true, stop = false;
+    std::vector<std::size_t> queue;
+    std::vector<std::thread> threads;
+    std::uint64_t linesBefore = 0;
+
+    auto convert = [&] {
+      for (;;) {
+        std::size_t k;
+        {
+          std::unique_lock<std::mutex> guard(lock);
+          changed.wait(guard, [&] { return !queue.empty() || !reading; });
+          if (queue.empty()) return;
+          k = queue.front();
+          queue.erase(queue.begin());
+        }
+        Piece& piece = pieces[k];
+        CConverter converter(spec);
+        if (!piece.first) converter.ContinueText();
+        piece.outLength = converter.Convert(piece.in.get(), piece.inLength, piece.out.get());
+        if (!converter.Stopped()) {
+          piece.outLength += converter.Finish(piece.out.get() + piece.outLength);
+        }
+        piece.report = converter.Report();
+        piece.lines = LinesIn(piece.in.get(), piece.inLength);
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          stage[k] = 2;
+        }
+        changed.notify_all();
+      }
+    };
+    // Written in order, by the reading thread: the oldest piece, waiting
+    // for it when wait is set; returns false when there was none to write.
+    auto writeOldest = [&](bool wait) {
+      const std::size_t k = nextWrite % pieces.size();
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        if (nextWrite == nextRead) return false;
+        if (wait) changed.wait(guard, [&] { return stage[k] == 2; });
+        if (stage[k] != 2) return false;
+      }
+      Piece& piece = pieces[k];
+      if (!stop) {
+        if (piece.report.invalidBytes > 0) {
+          if (total.invalidBytes == 0) {
+            total.firstInvalidOffset = piece.offset + piece.report.firstInvalidOffset;
+          }
+          total.invalidBytes += piece.report.invalidBytes;
+        }
+        total.replaced += piece.report.replaced;
+        if (!Write(piece.out.get(), piece.outLength)) stop = true;
+        if (piece.report.stopped) {
+          total.stopped = true;
+          total.unmappable = piece.report.unmappable;
+          total.line = linesBefore + piece.report.line;
+          total.column = piece.report.column;
+          stop = true;
+        }
+        linesBefore += piece.lines;
+        m_progress.Advance(piece.inLength);
+      }
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        stage[k] = 0;
+      }
+      ++nextWrite;
+      return true;
+    };
+    try {
+      for (unsigned w = 0; w < workers; ++w) threads.emplace_back(convert);
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        reading = false;
+      }
+      changed.notify_all();
+      for (std::thread& thread : threads) thread.join();
+      throw;
+    }
+
+    // The first chunk is in m_in. A piece ends at its last safe cut; the
+    // rest waits in m_in for the next one.
+    std::size_t carried = firstLength;
+    std::uint64_t offset = 0;
+    bool more = true;
+    bool inOrder = false;  // a stretch with no safe cut: one converter from here on
+    while (!stop) {
+      while (nextRead - nextWrite == pieces.size()) writeOldest(true);
+      if (stop) break;
+      const std::size_t k = nextRead % pieces.size();
+      Piece& piece = pieces[k];
+      std::memcpy(piece.in.get(), m_in.get(), carried);
+      std::size_t length = carried;
+      if (more && length < kChunkSize) {
+        std::size_t got = 0;
+        more = Fill(fd, regular, name, piece.in.get() + length, kChunkSize - length, got,
+                    m_outcome.inputFailed);
+        length += got;
+      }
+      const std::size_t cut = more ? SafeCut(piece.in.get(), length) : length;
+      if (cut == 0 && length > 0) {
+        inOrder = true;
+        std::memcpy(m_in.get(), piece.in.get(), length);
+        carried = length;
+        break;
+      }
+      carried = length - cut;
+      std::memcpy(m_in.get(), piece.in.get() + cut, carried);
+      piece.inLength = cut;
+      piece.offset = offset;
+      piece.first = offset == 0;
+      offset += cut;
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        stage[k] = 1;
+        queue.push_back(k);
+        ++nextRead;
+      }
+      changed.notify_all();
+      while (writeOldest(false)) {
+      }
+      if (!more && carried == 0) break;
+    }
+    while (writeOldest(true)) {
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      reading = false;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    if (inOrder && !stop) {
+      ConvertInOrder(fd, regular, name, spec, carried, more, linesBefore, offset, total);
+    }
+  }
+
+  bool Write(const unsigned char* bytes, std::size_t count) {
     int error = 0;
-    if (!WriteAll(m_outFd, m_out.get(), count, error)) {
+    if (!WriteAll(m_outFd, bytes, count, error)) {
       ReportFileError(m_outName, error);
       m_outcome.outputFailed = true;
       return false;

@@ -127,6 +127,7 @@ class CConverter::CImpl {
   }
 
   bool Stopped() const { return m_report.stopped; }
+  void ContinueText() { m_atStart = false; }
 
   // The general path holds nothing back, so the fast one may go on.
   bool Clean() const {
@@ -385,6 +386,8 @@ std::size_t CConverter::Convert(const unsigned char* chunk, std::size_t length,
 }
 
 std::size_t CConverter::Finish(unsigned char* destination) { return m_impl->Finish(destination); }
+
+void CConverter::ContinueText() { m_impl->ContinueText(); }
 
 bool CConverter::Stopped() const { return m_impl->Stopped(); }
 const ConversionReport& CConverter::Report() const { return m_impl->Report(); }

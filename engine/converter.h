@@ -75,6 +75,11 @@ class CConverter {
   // for a new text (the report stays until the next Convert).
   std::size_t Finish(unsigned char* destination);
 
+  // The text began before this converter's first chunk (a piece of a longer
+  // text cut where nothing is held, converted on its own): no byte-order
+  // mark is looked for or added at its start.
+  void ContinueText();
+
   bool Stopped() const;
   const ConversionReport& Report() const;
 

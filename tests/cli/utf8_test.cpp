@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/converter.h"
+#include "engine/registry.h"
 #include "tests/cli/run_program.h"
 
 namespace tavrik::test {
@@ -165,6 +166,56 @@ TEST(TavrikujUtf8, MemoryStaysBoundedOnALargeStream) {
   EXPECT_EQ(received, kBlocks * expected.size());
   EXPECT_GT(result.maxResidentKb, 0);
   EXPECT_LT(result.maxResidentKb, 64 * 1024) << "peak resident set in KiB";
+}
+
+}  // namespace
+}  // namespace tavrik::test
+
+namespace tavrik::test {
+namespace {
+
+// A file is cut where nothing is held and its pieces converted side by
+// side: the bytes, the warnings and the place of a stop are those of one
+// conversion of the whole, also across a stretch with nowhere to cut.
+TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
+  std::mt19937 rng(8);
+  static const char* const kPieces[] = {"Lj", "nj", "D", "ž", "Љ", "у", " ", "\n", "a", "ш",
+                                        "z\xCC\x8C", ".", "\xFF", "Њ", "dž", "€"};
+  std::string text;
+  while (text.size() < (5u << 20)) text += kPieces[rng() % std::size(kPieces)];
+  // Two megabytes of letters only: no place to cut.
+  std::string letters;
+  while (letters.size() < (2u << 20)) letters += rng() % 2 ? "Lj" : "aN";
+  text.insert(text.size() / 2, letters);
+  CTemporaryFolder folder;
+  Write(folder.File("big"), text);
+  for (const char* preset : {"lat-cyr-utf8", "cyr-lat-utf8", "utf8-lat1250"}) {
+    ConversionSpec spec = SpecOf(*FindConversion(std::string_view(preset)), false, false);
+    spec.unmappable = Unmappable::replace;
+    ConversionReport report;
+    const std::string expected = ConvertString(spec, text, &report);
+    const RunResult result =
+        RunTavrikuj({"-k", preset, "--literal", "--replace", folder.File("big")});
+    EXPECT_EQ(result.exitCode, 0) << preset;
+    EXPECT_TRUE(result.out == expected) << preset;
+    EXPECT_NE(result.err.find(std::to_string(report.invalidBytes) + " bytes are not UTF-8 (the "
+                              "first at byte " + std::to_string(report.firstInvalidOffset) + ")"),
+              std::string::npos)
+        << result.err;
+  }
+  // A character the target cannot hold, far into the file.
+  text += "\nкрај ☃\n";
+  Write(folder.File("big"), text);
+  ConversionSpec spec = SpecOf(*FindConversion(std::string_view("utf8-cyr1251")), false, false);
+  ConversionReport report;
+  ConvertString(spec, text, &report);
+  ASSERT_TRUE(report.stopped);
+  const RunResult stopped = RunTavrikuj({"-k", "utf8-cyr1251", folder.File("big")});
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find(":" + std::to_string(report.line) + ":" +
+                             std::to_string(report.column) + ": U+"),
+            std::string::npos)
+      << stopped.err;
 }
 
 }  // namespace
