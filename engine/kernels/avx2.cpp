@@ -92,12 +92,13 @@ struct TreeLookup {
   }
 };
 
-// 32 one-bit flags as 32 bytes of 0x00 or 0xFF.
-TAVRIK_AVX2 inline __m256i ExpandMask(std::uint32_t mask) {
+// The low 32 one-bit flags of mask as 32 bytes of 0x00 or 0xFF.
+TAVRIK_AVX2 inline __m256i ExpandMask(std::uint64_t mask) {
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
                                           2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask)), spread);
+  const __m256i bytes =
+      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask & 0xFFFFFFFF)), spread);
   return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bits), bits);
 }
 
@@ -105,16 +106,20 @@ TAVRIK_AVX2 inline std::uint32_t Bits(__m256i flags) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(flags));
 }
 
-inline std::uint32_t Range(int from, int to) {  // bits from..to inclusive
-  return static_cast<std::uint32_t>((std::uint64_t{2} << to) - (std::uint64_t{1} << from));
+inline std::uint64_t Range(int from, int to) {  // bits from..to inclusive
+  return (std::uint64_t{2} << to) - (std::uint64_t{1} << from);
 }
 
-// Shuffle patterns by an 8-bit mask over an 8-byte piece.
+// For each 8-bit mask over an 8-byte piece, shuffle patterns for the half
+// of a lane the piece is in (low: bytes 0-7, high: bytes 8-15), zero in the
+// other half, so that low[m0] | high[m1] serves a whole lane.
 struct PackTables {
-  // The bytes whose bits are set, packed to the start.
-  alignas(16) unsigned char pattern[256][16];
-  // For h0 l0 h1 l1 ... h7 l7: every low byte, and the high byte before it
-  // where the mask has a pair code.
+  // The bytes whose bits are set, packed to the start of the half.
+  alignas(16) unsigned char packLow[256][16];
+  alignas(16) unsigned char packHigh[256][16];
+  // For h0 l0 h1 l1 ... h7 l7 (a lane of high and low bytes interleaved):
+  // every low byte, and the high byte before it where the mask has a pair
+  // code.
   alignas(16) unsigned char spread[256][16];
 };
 
@@ -123,9 +128,12 @@ constexpr PackTables BuildPackTables() {
   for (int mask = 0; mask < 256; ++mask) {
     int n = 0;
     for (int j = 0; j < 8; ++j) {
-      if (mask & (1 << j)) tables.pattern[mask][n++] = static_cast<unsigned char>(j);
+      if (mask & (1 << j)) {
+        tables.packLow[mask][n] = static_cast<unsigned char>(j);
+        tables.packHigh[mask][8 + n] = static_cast<unsigned char>(8 + j);
+        ++n;
+      }
     }
-    for (; n < 16; ++n) tables.pattern[mask][n] = 0x80;
     n = 0;
     for (int j = 0; j < 8; ++j) {
       if (mask & (1 << j)) tables.spread[mask][n++] = static_cast<unsigned char>(2 * j);
@@ -138,51 +146,89 @@ constexpr PackTables BuildPackTables() {
 
 constexpr PackTables kPack = BuildPackTables();
 
-// Writes the bytes of piece whose bits are set in keep; returns how many.
-TAVRIK_AVX2 inline std::size_t PackPiece(__m128i piece, unsigned keep, unsigned char* destination) {
-  const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.pattern[keep]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), _mm_shuffle_epi8(piece, pattern));
-  return static_cast<std::size_t>(__builtin_popcount(keep));
+TAVRIK_AVX2 inline __m128i Row(const unsigned char (*table)[16], std::uint64_t mask) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(table[mask & 0xFF]));
 }
 
-// Piece k (0..3) of a block, in the low 8 bytes.
-TAVRIK_AVX2 inline __m128i Piece(__m256i v, int k) {
-  const __m128i half = k < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-  return k % 2 == 0 ? half : _mm_unpackhi_epi64(half, half);
+TAVRIK_AVX2 inline std::size_t Count(std::uint64_t bits) {
+  return static_cast<std::size_t>(__builtin_popcountll(bits));
+}
+
+// Writes the bytes of v whose bits are set in keep (32 bits); returns how
+// many. One shuffle packs each 8-byte piece, which is then stored after
+// the piece before it, 8 bytes at a time.
+TAVRIK_AVX2 inline std::size_t PackBlock(__m256i v, std::uint64_t keep,
+                                         unsigned char* destination) {
+  const __m128i lane0 = _mm_or_si128(Row(kPack.packLow, keep), Row(kPack.packHigh, keep >> 8));
+  const __m128i lane1 =
+      _mm_or_si128(Row(kPack.packLow, keep >> 16), Row(kPack.packHigh, keep >> 24));
+  const __m256i packed = _mm256_shuffle_epi8(v, _mm256_set_m128i(lane1, lane0));
+  const __m128i first = _mm256_castsi256_si128(packed);
+  const __m128i second = _mm256_extracti128_si256(packed, 1);
+  const std::size_t n0 = Count(keep & 0xFF);
+  const std::size_t n1 = Count(keep & 0xFFFF);
+  const std::size_t n2 = Count(keep & 0xFFFFFF);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), first);
+  _mm_storeh_pd(reinterpret_cast<double*>(destination + n0), _mm_castsi128_pd(first));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + n1), second);
+  _mm_storeh_pd(reinterpret_cast<double*>(destination + n2), _mm_castsi128_pd(second));
+  return Count(keep & 0xFFFFFFFF);
+}
+
+// Writes 32 bytes of converted with, where pairs (32 bits) says, the byte
+// of high before each; returns how many.
+TAVRIK_AVX2 inline std::size_t SpreadBlock(__m256i high, __m256i converted, std::uint64_t pairs,
+                                           unsigned char* destination) {
+  // Lane by lane: bytes 0-7 and 16-23 in lo, 8-15 and 24-31 in hi.
+  const __m256i lo = _mm256_unpacklo_epi8(high, converted);
+  const __m256i hi = _mm256_unpackhi_epi8(high, converted);
+  const __m256i loPattern =
+      _mm256_set_m128i(Row(kPack.spread, pairs >> 16), Row(kPack.spread, pairs));
+  const __m256i hiPattern =
+      _mm256_set_m128i(Row(kPack.spread, pairs >> 24), Row(kPack.spread, pairs >> 8));
+  const __m256i a = _mm256_shuffle_epi8(lo, loPattern);
+  const __m256i b = _mm256_shuffle_epi8(hi, hiPattern);
+  const std::size_t n0 = 8 + Count(pairs & 0xFF);
+  const std::size_t n1 = 16 + Count(pairs & 0xFFFF);
+  const std::size_t n2 = 24 + Count(pairs & 0xFFFFFF);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm256_castsi256_si128(a));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n0), _mm256_castsi256_si128(b));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n1), _mm256_extracti128_si256(a, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n2), _mm256_extracti128_si256(b, 1));
+  return 32 + Count(pairs & 0xFFFFFFFF);
 }
 
 // Parity of the set bits at or below each position.
-inline std::uint32_t PrefixParity(std::uint32_t x) {
+inline std::uint64_t PrefixParity(std::uint64_t x) {
   x ^= x << 1;
   x ^= x << 2;
   x ^= x << 4;
   x ^= x << 8;
   x ^= x << 16;
+  x ^= x << 32;
   return x;
 }
 
-// The bytes of a block that markup skipping copies (a tag and its
-// brackets), updating the depth as the block's brackets say.
-TAVRIK_AVX2 inline std::uint32_t InsideMask(__m256i x, std::int64_t& depth) {
-  const std::uint32_t open = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagOpen)));
-  const std::uint32_t close = Bits(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kTagClose)));
-  std::uint32_t brackets = open | close;
+// The bytes of 64 that markup skipping copies (a tag and its brackets),
+// given where the "<" and ">" are, updating the depth as they say.
+inline std::uint64_t InsideBits(std::uint64_t open, std::uint64_t close, std::int64_t& depth) {
+  std::uint64_t brackets = open | close;
   if (depth <= 1) {
     // The usual case, tags that neither nest nor meet a stray ">": the
     // brackets alternate, and the parity of those seen so far is the depth.
-    const std::uint32_t start = depth == 1 ? ~std::uint32_t{0} : 0;
-    const std::uint32_t after = PrefixParity(brackets) ^ start;
-    const std::uint32_t before = after ^ brackets;
+    const std::uint64_t start = depth == 1 ? ~std::uint64_t{0} : 0;
+    const std::uint64_t after = PrefixParity(brackets) ^ start;
+    const std::uint64_t before = after ^ brackets;
     if ((open & before) == 0 && (close & ~before) == 0) {
-      depth = after >> 31;
+      depth = static_cast<std::int64_t>(after >> 63);
       return after | close;
     }
   }
-  std::uint32_t inside = 0;
+  std::uint64_t inside = 0;
   int start = 0;
   while (brackets != 0) {
-    const int p = __builtin_ctz(brackets);
-    if (open & (std::uint32_t{1} << p)) {
+    const int p = __builtin_ctzll(brackets);
+    if (open & (std::uint64_t{1} << p)) {
       if (depth == 0) start = p;
       ++depth;
     } else if (depth > 0 && --depth == 0) {
@@ -190,8 +236,22 @@ TAVRIK_AVX2 inline std::uint32_t InsideMask(__m256i x, std::int64_t& depth) {
     }
     brackets &= brackets - 1;
   }
-  if (depth > 0) inside |= Range(start, 31);
+  if (depth > 0) inside |= Range(start, 63);
   return inside;
+}
+
+TAVRIK_AVX2 inline std::uint64_t Bits64(__m256i a, __m256i b) {
+  return Bits(a) | std::uint64_t{Bits(b)} << 32;
+}
+
+TAVRIK_AVX2 inline __m256i Equals(__m256i x, char c) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c));
+}
+
+// InsideBits of the 64 bytes a b.
+TAVRIK_AVX2 inline std::uint64_t InsideMask(__m256i a, __m256i b, std::int64_t& depth) {
+  return InsideBits(Bits64(Equals(a, kTagOpen), Equals(b, kTagOpen)),
+                    Bits64(Equals(a, kTagClose), Equals(b, kTagClose)), depth);
 }
 
 TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
@@ -202,30 +262,27 @@ TAVRIK_AVX2 inline void Store(unsigned char* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// The loops take 64 bytes at a time, so that the scalar work on masks is
+// shared by two vectors; the portable kernels finish each piece.
+
 template <bool kTagged, typename Lookup>
 TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* source,
                                   unsigned char* destination, std::size_t length,
                                   std::int64_t& depth) {
   std::size_t i = 0;
-  if constexpr (!kTagged) {
-    for (; i + 64 <= length; i += 64) {
-      const __m256i a = Load(source + i);
-      const __m256i b = Load(source + i + 32);
+  // A local depth, which the stores through destination cannot alias.
+  std::int64_t d = depth;
+  for (; i + 64 <= length; i += 64) {
+    const __m256i a = Load(source + i);
+    const __m256i b = Load(source + i + 32);
+    if constexpr (kTagged) {
+      const std::uint64_t inside = InsideMask(a, b, d);
+      Store(destination + i, _mm256_blendv_epi8(lookup(a), a, ExpandMask(inside)));
+      Store(destination + i + 32, _mm256_blendv_epi8(lookup(b), b, ExpandMask(inside >> 32)));
+    } else {
       Store(destination + i, lookup(a));
       Store(destination + i + 32, lookup(b));
     }
-    for (; i + 32 <= length; i += 32) {
-      const __m256i x = Load(source + i);
-      Store(destination + i, lookup(x));
-    }
-    return i;
-  }
-  // A local depth, which the stores through destination cannot alias.
-  std::int64_t d = depth;
-  for (; i + 32 <= length; i += 32) {
-    const __m256i x = Load(source + i);
-    const std::uint32_t inside = InsideMask(x, d);
-    Store(destination + i, _mm256_blendv_epi8(lookup(x), x, ExpandMask(inside)));
   }
   depth = d;
   return i;
@@ -237,40 +294,43 @@ TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* sou
 constexpr std::size_t kPairSlack = 128;
 constexpr std::size_t kDigraphSlack = 160;
 
+// Converts and writes 32 bytes x, of which inside are in tags.
+template <bool kTagged, typename Lookup, typename HighLookup>
+TAVRIK_AVX2 inline std::size_t PairBlock(const Lookup& lookup, const HighLookup& highLookup,
+                                         __m256i x, std::uint64_t inside,
+                                         unsigned char* destination) {
+  __m256i converted = lookup(x);
+  const __m256i high = highLookup(x);
+  std::uint64_t pairs = ~Bits(_mm256_cmpeq_epi8(high, _mm256_setzero_si256()));
+  if constexpr (kTagged) {
+    converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+    pairs &= ~inside;
+  }
+  return SpreadBlock(high, converted, pairs, destination);
+}
+
 template <bool kTagged, typename Lookup, typename HighLookup>
 TAVRIK_AVX2 PieceResult PairBlocks(const Lookup& lookup, const HighLookup& highLookup,
                                    const unsigned char* source, unsigned char* destination,
                                    std::size_t length, std::int64_t& depth) {
-  const __m256i zero = _mm256_setzero_si256();
   std::size_t i = 0;
   std::size_t out = 0;
   std::int64_t d = depth;
-  for (; i + kPairSlack <= length; i += 32) {
-    const __m256i x = Load(source + i);
-    __m256i converted = lookup(x);
-    const __m256i high = highLookup(x);
-    std::uint32_t pairs = ~Bits(_mm256_cmpeq_epi8(high, zero));
-    if constexpr (kTagged) {
-      const std::uint32_t inside = InsideMask(x, d);
-      converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
-      pairs &= ~inside;
+  if constexpr (kTagged) {
+    for (; i + kPairSlack <= length; i += 64) {
+      const __m256i a = Load(source + i);
+      const __m256i b = Load(source + i + 32);
+      const std::uint64_t inside = InsideMask(a, b, d);
+      out += PairBlock<true>(lookup, highLookup, a, inside, destination + out);
+      out += PairBlock<true>(lookup, highLookup, b, inside >> 32, destination + out);
     }
-    for (int k = 0; k < 4; ++k) {
-      const unsigned piecePairs = (pairs >> (8 * k)) & 0xFF;
-      const __m128i both = _mm_unpacklo_epi8(Piece(high, k), Piece(converted, k));
-      const __m128i pattern =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.spread[piecePairs]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + out),
-                       _mm_shuffle_epi8(both, pattern));
-      out += 8 + static_cast<std::size_t>(__builtin_popcount(piecePairs));
+  } else {
+    for (; i + kPairSlack <= length; i += 32) {
+      out += PairBlock<false>(lookup, highLookup, Load(source + i), 0, destination + out);
     }
   }
   depth = d;
   return {i, out};
-}
-
-TAVRIK_AVX2 inline __m256i Equals(__m256i x, char c) {
-  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c));
 }
 
 // Where a first letter is followed by its second: L l N n + j J, D d + ž Ž.
@@ -300,6 +360,34 @@ TAVRIK_AVX2 inline __m256i FoldedLetters(__m256i x) {
   return _mm256_or_si256(capital, small);
 }
 
+// x converted, with each first letter of a fold (foldAt) as its folded
+// letter.
+template <typename Lookup>
+TAVRIK_AVX2 inline __m256i WithFolds(const Lookup& lookup, __m256i x, __m256i foldAt) {
+  return _mm256_blendv_epi8(lookup(x), FoldedLetters(x), foldAt);
+}
+
+// Converts and packs 32 bytes x, followed by next, of which inside are in
+// tags; carried says the first is the second letter of a fold, and is
+// updated for the next block.
+template <bool kTagged, typename Lookup>
+TAVRIK_AVX2 inline std::size_t DigraphBlock(const Lookup& lookup, __m256i x, __m256i next,
+                                            std::uint64_t inside, std::uint64_t& carried,
+                                            unsigned char* destination) {
+  const __m256i foldAt = FoldMask(x, next);
+  // Folded letters first, so that the bytes of a tag then override them.
+  __m256i converted = _mm256_blendv_epi8(lookup(x), FoldedLetters(x), foldAt);
+  std::uint64_t folds = Bits(foldAt);
+  if constexpr (kTagged) {
+    converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
+    folds &= ~inside;
+  }
+  const std::uint64_t dropped = (folds << 1) | carried;
+  carried = (folds >> 31) & 1;
+  // Packing every block costs less than guessing wrong which need it.
+  return PackBlock(converted, ~dropped, destination);
+}
+
 template <bool kTagged, typename Lookup>
 TAVRIK_AVX2 PieceResult DigraphBlocks(const Lookup& lookup, const unsigned char* source,
                                       unsigned char* destination, std::size_t length,
@@ -307,24 +395,21 @@ TAVRIK_AVX2 PieceResult DigraphBlocks(const Lookup& lookup, const unsigned char*
   std::size_t i = 0;
   std::size_t out = 0;
   std::int64_t d = depth;
-  std::uint32_t carried = 0;  // the block's first byte was the second letter of a fold
-  for (; i + kDigraphSlack <= length; i += 32) {
-    const __m256i x = Load(source + i);
-    const __m256i foldAt = FoldMask(x, Load(source + i + 1));
-    // Folded letters first, so that the bytes of a tag then override them.
-    __m256i converted = _mm256_blendv_epi8(lookup(x), FoldedLetters(x), foldAt);
-    std::uint32_t folds = Bits(foldAt);
-    if constexpr (kTagged) {
-      const std::uint32_t inside = InsideMask(x, d);
-      converted = _mm256_blendv_epi8(converted, x, ExpandMask(inside));
-      folds &= ~inside;
+  std::uint64_t carried = 0;
+  if constexpr (kTagged) {
+    for (; i + kDigraphSlack <= length; i += 64) {
+      const __m256i a = Load(source + i);
+      const __m256i b = Load(source + i + 32);
+      const std::uint64_t inside = InsideMask(a, b, d);
+      out +=
+          DigraphBlock<true>(lookup, a, Load(source + i + 1), inside, carried, destination + out);
+      out += DigraphBlock<true>(lookup, b, Load(source + i + 33), inside >> 32, carried,
+                                destination + out);
     }
-    const std::uint32_t dropped = (folds << 1) | carried;
-    carried = folds >> 31;
-    // Packing every block costs less than guessing wrong which need it.
-    const std::uint32_t keep = ~dropped;
-    for (int k = 0; k < 4; ++k) {
-      out += PackPiece(Piece(converted, k), (keep >> (8 * k)) & 0xFF, destination + out);
+  } else {
+    for (; i + kDigraphSlack <= length; i += 32) {
+      out += DigraphBlock<false>(lookup, Load(source + i), Load(source + i + 1), 0, carried,
+                                 destination + out);
     }
   }
   depth = d;
@@ -343,7 +428,7 @@ bool Avx2Supported() {
 TAVRIK_AVX2 std::int64_t TagDepthAfter(const unsigned char* text, std::size_t length,
                                        std::int64_t depth) {
   std::size_t i = 0;
-  for (; i + 32 <= length; i += 32) InsideMask(Load(text + i), depth);
+  for (; i + 64 <= length; i += 64) InsideMask(Load(text + i), Load(text + i + 32), depth);
   return PortableTagDepthAfter(text + i, length - i, depth);
 }
 
