@@ -166,6 +166,12 @@ class CConverter::CImpl {
   // composition; a UTF-8 sequence cut by the chunk's end waits for the next.
   void Decode(const unsigned char* chunk, std::size_t length, bool final) {
     m_text.clear();
+    // What the script stage left undecided comes first, then a letter held
+    // for a combining mark, then the chunk.
+    if (!m_stageIn.empty()) {
+      m_text.swap(m_stageIn);
+      m_stageIn.clear();
+    }
     if (m_heldBase != 0) {
       m_text.push_back(m_heldBase);
       m_heldBase = 0;
@@ -211,6 +217,14 @@ class CConverter::CImpl {
     while (i < length) {
       const unsigned char b = chunk[i];
       if (b < 0x80) {
+        // ASCII eight bytes at a time.
+        std::uint64_t word;
+        if (i + 8 <= length &&
+            (std::memcpy(&word, chunk + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+          for (int k = 0; k < 8; ++k) m_text.push_back(chunk[i + k]);
+          i += 8;
+          continue;
+        }
         m_text.push_back(b);
         ++i;
         continue;
