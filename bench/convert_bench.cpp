@@ -3,6 +3,7 @@
 // bench/ratios turns the results into fractions of memcpy.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -81,6 +82,7 @@ void Convert(benchmark::State& state) {
 
 void RegisterAll() {
   benchmark::AddCustomContext("words", tavrik::bench::WordSource());
+  // The kernel set ConvertText uses: the fastest, or as TAVRIK_KERNELS says.
   benchmark::AddCustomContext("path", tavrik::PathName(tavrik::BestPath()));
   benchmark::RegisterBenchmark("memcpy", Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
   for (ConversionKind kind = 0; kind < tavrik::kKindCount; ++kind) {
@@ -101,6 +103,14 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --kernels: the kernel sets this processor runs, one a line, for
+  // bench/ratios to measure each in turn.
+  if (argc == 2 && std::strcmp(argv[1], "--kernels") == 0) {
+    for (tavrik::ConvertPath path : tavrik::AvailablePaths()) {
+      std::printf("%s\n", tavrik::PathName(path));
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
