@@ -1,0 +1,233 @@
+#include "formats/flow.h"
+
+#include <algorithm>
+
+#include "engine/utf8.h"
+
+namespace tavrik::formats {
+namespace {
+
+// Longer words are cut by their characters alone: converting the start of
+// each again would make a pathological word cost its length squared.
+constexpr std::size_t kLongWord = 4096;
+constexpr std::size_t kChunk = 1u << 20;
+
+bool IsSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t RunEnd(std::string_view text, std::size_t from) {
+  const bool space = IsSpace(static_cast<unsigned char>(text[from]));
+  std::size_t i = from + 1;
+  while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i])) == space) ++i;
+  return i;
+}
+
+// The byte after the first count characters of text.
+std::size_t ByteOfCharacter(std::string_view text, std::size_t count, Encoding encoding) {
+  if (IsEightBit(encoding)) return std::min(count, text.size());
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == 0) return i;
+      --count;
+    }
+  }
+  return i;
+}
+
+ConversionSpec TextSpec(ConversionSpec spec) {
+  spec.tagged = false;
+  spec.accurateOptions.tagged = false;
+  spec.addBom = false;
+  return spec;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(std::string_view bytes, Encoding encoding) {
+  if (IsEightBit(encoding)) return bytes.size();
+  std::size_t count = 0;
+  for (const char c : bytes) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+CFlow::CFlow(const ConversionSpec& spec)
+    : m_spec(TextSpec(spec)), m_converter(m_spec), m_part(m_spec) {}
+
+std::size_t CFlow::Add(std::string_view text, std::uint64_t sourceOffset) {
+  Piece piece{m_text.size(), m_text.size() + text.size(), sourceOffset};
+  m_text.append(text);
+  m_pieces.push_back(piece);
+  return m_pieces.size() - 1;
+}
+
+void CFlow::Separate(char c) {
+  // One is enough: more whitespace tells the rules nothing new.
+  if (!m_text.empty() && IsSpace(static_cast<unsigned char>(m_text.back())) &&
+      (m_pieces.empty() || m_pieces.back().end < m_text.size())) {
+    if (c == '\n') m_text.back() = '\n';
+    return;
+  }
+  m_text.push_back(c);
+}
+
+void CFlow::Convert(CConverter& converter, std::string_view text, std::string& out) {
+  for (std::size_t at = 0; at < text.size() && !converter.Stopped(); at += kChunk) {
+    const std::size_t length = std::min(kChunk, text.size() - at);
+    const std::size_t old = out.size();
+    out.resize(old + CConverter::OutputRoom(length));
+    const std::size_t n = converter.Convert(
+        reinterpret_cast<const unsigned char*>(text.data() + at), length,
+        reinterpret_cast<unsigned char*>(out.data() + old));
+    out.resize(old + n);
+  }
+  const std::size_t old = out.size();
+  out.resize(old + CConverter::OutputRoom(0));
+  const std::size_t n = converter.Finish(reinterpret_cast<unsigned char*>(out.data() + old));
+  out.resize(old + n);
+}
+
+bool CFlow::Run() {
+  m_out.clear();
+  Convert(m_converter, m_text, m_out);
+  m_report = m_converter.Report();
+  if (m_report.invalidBytes > 0) m_report.firstInvalidOffset = SourceOffset(m_report.firstInvalidOffset);
+  if (m_report.stopped) {
+    m_stopOffset = SourceOffset(StopTextOffset());
+    return false;
+  }
+  if (!LineUp()) PieceByPiece();
+  return true;
+}
+
+std::string_view CFlow::Output(std::size_t piece) const {
+  const Piece& p = m_pieces[piece];
+  return std::string_view(m_out).substr(p.outBegin, p.outEnd - p.outBegin);
+}
+
+// Walks the runs of whitespace and of other characters of the text and of
+// the output side by side; every piece boundary gets its place in the
+// output. False if the two do not have the same runs.
+bool CFlow::LineUp() {
+  const std::string_view in(m_text);
+  const std::string_view out(m_out);
+  Stretch t{0, 0, false};
+  Stretch o{0, 0, false};
+  const auto next = [&]() -> bool {
+    t.begin = t.end;
+    o.begin = o.end;
+    if (t.begin >= in.size() || o.begin >= out.size()) {
+      return t.begin >= in.size() && o.begin >= out.size();
+    }
+    t.end = RunEnd(in, t.begin);
+    o.end = RunEnd(out, o.begin);
+    t.space = IsSpace(static_cast<unsigned char>(in[t.begin]));
+    o.space = IsSpace(static_cast<unsigned char>(out[o.begin]));
+    if (t.space != o.space) return false;
+    return !t.space || in.substr(t.begin, t.end - t.begin) == out.substr(o.begin, o.end - o.begin);
+  };
+  if (!next() && !(in.empty() && out.empty())) return false;
+  std::size_t lastIn = static_cast<std::size_t>(-1);
+  std::size_t lastOut = 0;
+  const auto place = [&](std::size_t at, std::size_t& result) -> bool {
+    if (at == lastIn) {
+      result = lastOut;
+      return true;
+    }
+    while (at > t.end) {
+      if (!next()) return false;
+    }
+    std::size_t mapped;
+    if (at == t.begin) {
+      mapped = o.begin;
+    } else if (at == t.end) {
+      mapped = o.end;
+    } else if (t.space) {
+      mapped = o.begin + (at - t.begin);
+    } else {
+      mapped = SplitInWord(t, o, at);
+      if (lastIn != static_cast<std::size_t>(-1) && lastIn > t.begin && mapped < lastOut) {
+        mapped = lastOut;
+      }
+    }
+    lastIn = at;
+    lastOut = mapped;
+    result = mapped;
+    return true;
+  };
+  for (Piece& piece : m_pieces) {
+    if (!place(piece.begin, piece.outBegin) || !place(piece.end, piece.outEnd)) return false;
+  }
+  // The rest must line up too, or the places found are not to be trusted.
+  while (t.end < in.size() || o.end < out.size()) {
+    if (!next()) return false;
+  }
+  return true;
+}
+
+std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_t at) {
+  const std::string_view start = std::string_view(m_text).substr(in.begin, at - in.begin);
+  std::size_t characters;
+  if (start.size() > kLongWord) {
+    characters = CharacterCount(start, m_spec.from);
+  } else {
+    m_scratch.clear();
+    Convert(m_part, start, m_scratch);
+    characters = CharacterCount(m_scratch, m_spec.to);
+  }
+  const std::string_view word = std::string_view(m_out).substr(out.begin, out.end - out.begin);
+  return out.begin + ByteOfCharacter(word, characters, m_spec.to);
+}
+
+void CFlow::PieceByPiece() {
+  m_pieceByPiece = true;
+  m_out.clear();
+  for (Piece& piece : m_pieces) {
+    piece.outBegin = m_out.size();
+    Convert(m_part, std::string_view(m_text).substr(piece.begin, piece.end - piece.begin), m_out);
+    piece.outEnd = m_out.size();
+  }
+}
+
+std::uint64_t CFlow::SourceOffset(std::size_t textOffset) const {
+  if (m_pieces.empty()) return 0;
+  auto after = std::upper_bound(m_pieces.begin(), m_pieces.end(), textOffset,
+                                [](std::size_t at, const Piece& p) { return at < p.begin; });
+  if (after == m_pieces.begin()) return m_pieces.front().source;
+  const Piece& p = *(after - 1);
+  return p.source + (std::min(textOffset, p.end) - p.begin);
+}
+
+// The report gives the line and column of the output; the text has the
+// same lines, and the character itself is most likely there as it is.
+std::size_t CFlow::StopTextOffset() const {
+  const std::string_view in(m_text);
+  std::size_t lineStart = 0;
+  for (std::uint64_t line = 1; line < m_report.line; ++line) {
+    const std::size_t found = in.find('\n', lineStart);
+    if (found == std::string_view::npos) break;
+    lineStart = found + 1;
+  }
+  std::size_t lineEnd = in.find('\n', lineStart);
+  if (lineEnd == std::string_view::npos) lineEnd = in.size();
+  const std::string_view line = in.substr(lineStart, lineEnd - lineStart);
+  const std::size_t column = m_report.column > 0 ? m_report.column - 1 : 0;
+  std::size_t guess = ByteOfCharacter(line, column, m_spec.from);
+  if (!IsEightBit(m_spec.from) && m_report.unmappable != 0) {
+    unsigned char bytes[4];
+    const std::size_t n =
+        static_cast<std::size_t>(PutUtf8(m_report.unmappable, bytes) - bytes);
+    const std::string_view wanted(reinterpret_cast<const char*>(bytes), n);
+    std::size_t best = std::string_view::npos;
+    for (std::size_t at = line.find(wanted); at != std::string_view::npos;
+         at = line.find(wanted, at + 1)) {
+      const auto distance = [&](std::size_t a) { return a > guess ? a - guess : guess - a; };
+      if (best == std::string_view::npos || distance(at) < distance(best)) best = at;
+    }
+    if (best != std::string_view::npos) guess = best;
+  }
+  return lineStart + guess;
+}
+
+}  // namespace tavrik::formats

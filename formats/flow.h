@@ -1,0 +1,78 @@
+// The text pieces of a document, converted as one text so that a word
+// split between pieces (two formatting runs, two lines of a .po string)
+// still converts as one word, then cut back into the pieces.
+//
+// The conversion never adds, drops or changes whitespace, so the output
+// lines up with the input at every run of whitespace; a piece boundary
+// inside a word goes where the converted part of the word before it ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/converter.h"
+
+namespace tavrik::formats {
+
+// Source bytes, or a converter's output, in one encoding.
+std::size_t CharacterCount(std::string_view bytes, Encoding encoding);
+
+class CFlow {
+ public:
+  // spec's tagged and addBom are ignored: the pieces are text.
+  explicit CFlow(const ConversionSpec& spec);
+
+  // A piece of text, at sourceOffset of the document; returns its number.
+  // A piece that follows another directly continues its words.
+  std::size_t Add(std::string_view text, std::uint64_t sourceOffset);
+  // Words do not go on across this point; c is the whitespace the
+  // conversion sees there (' ', '\t' or '\n': a line end tells the rules
+  // more than a space).
+  void Separate(char c);
+
+  // Converts every piece. False when a character the target cannot hold
+  // stopped it: Report() then says which, StopOffset() where.
+  bool Run();
+
+  std::string_view Output(std::size_t piece) const;
+  std::size_t Count() const { return m_pieces.size(); }
+  // Invalid bytes, replacements; firstInvalidOffset is a source offset.
+  const ConversionReport& Report() const { return m_report; }
+  std::uint64_t StopOffset() const { return m_stopOffset; }
+  // Whether the output could not be lined up and each piece went alone.
+  bool WentPieceByPiece() const { return m_pieceByPiece; }
+
+ private:
+  struct Piece {
+    std::size_t begin, end;  // in m_text
+    std::uint64_t source;
+    std::size_t outBegin = 0, outEnd = 0;
+  };
+  struct Stretch {
+    std::size_t begin, end;
+    bool space;
+  };
+
+  void Convert(CConverter& converter, std::string_view text, std::string& out);
+  bool LineUp();
+  void PieceByPiece();
+  std::uint64_t SourceOffset(std::size_t textOffset) const;
+  std::size_t StopTextOffset() const;
+  std::size_t SplitInWord(const Stretch& in, const Stretch& out, std::size_t at);
+
+  ConversionSpec m_spec;
+  std::string m_text;
+  std::vector<Piece> m_pieces;
+  std::string m_out;
+  ConversionReport m_report;
+  std::uint64_t m_stopOffset = 0;
+  bool m_pieceByPiece = false;
+  CConverter m_converter;
+  CConverter m_part;  // the start of a word, to find where a boundary in it goes
+  std::string m_scratch;
+};
+
+}  // namespace tavrik::formats
