@@ -612,9 +612,7 @@ void CSafeReplacement::CommitByRename() {
         Fail(FileOperation::rename, m_name, error);
       }
     }
-    if (::rename(m_newName.c_str(), m_target.c_str()) != 0) {
-      Fail(FileOperation::rename, m_name, errno);
-    }
+    PutInPlace();
   }
   DropPending(m_newSlot);
   m_newName.clear();
@@ -631,6 +629,35 @@ void CSafeReplacement::CommitByRename() {
     m_copyName.clear();
   }
   SyncFolders();
+}
+
+// The new version takes the name. Exchanging the two names leaves no moment
+// in which another program's save could be overwritten unseen: should the
+// name no longer hold the file that was read, the two go back.
+void CSafeReplacement::PutInPlace() {
+  if (::renameat2(AT_FDCWD, m_newName.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      Fail(FileOperation::rename, m_name, errno);
+    }
+    // A file system that cannot exchange: the check just made has to do.
+    if (::rename(m_newName.c_str(), m_target.c_str()) != 0) {
+      Fail(FileOperation::rename, m_name, errno);
+    }
+    m_newName.clear();
+    return;
+  }
+  struct stat displaced {};
+  const bool same = ::stat(m_newName.c_str(), &displaced) == 0 && displaced.st_dev == m_device &&
+                    displaced.st_ino == m_inode && displaced.st_size == m_size &&
+                    SameTime(displaced.st_mtim, m_modified);
+  if (!same) {
+    ::renameat2(AT_FDCWD, m_newName.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE);
+    Fail(FileOperation::write, m_name, kChangedMeanwhile);
+  }
+  // The old version, now under the hidden name: the backup, if one is
+  // wanted, is its second name already.
+  ::unlink(m_newName.c_str());
+  m_newName.clear();
 }
 
 // The old version gets a hidden name beside the backup: a second name of

@@ -85,6 +85,7 @@ class CSafeReplacement {
   void ChooseWay();
   void CreateNewVersion();
   void CommitByRename();
+  void PutInPlace();
   void CommitInPlace(const unsigned char* bytes, std::size_t count);
   void KeepOldAsBackupToBe();
   void MakeCopyOfOld(const std::string& folder, char role, const std::string& nameForErrors);

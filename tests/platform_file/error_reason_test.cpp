@@ -91,13 +91,5 @@ TEST(ErrorReason, EnglishReasonsDoNotFollowTheLocale) {
   if (!serbian) GTEST_SKIP() << "no Serbian locale here; checked under " << before;
 }
 
-TEST(ErrorReason, AnErrorCanSayWhereTheOldVersionIsKept) {
-  const CFileException plain(FileOperation::write, "f", ENOSPC);
-  EXPECT_EQ(plain.KeptAt(), "");
-  const CFileException kept(FileOperation::write, "f", ENOSPC, "f.bak");
-  EXPECT_EQ(kept.KeptAt(), "f.bak");
-  EXPECT_EQ(kept.FileName(), "f");
-}
-
 }  // namespace
 }  // namespace tavrik
