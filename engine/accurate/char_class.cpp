@@ -45,19 +45,24 @@ bool IsSerbianLatin(char32_t c) {
 
 std::uint16_t Classify(char32_t c) {
   std::uint16_t bits = 0;
-  if (IsSpaceCode(c)) return kSpace;
+  if (IsSpaceCode(c)) {
+    const bool line = (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return line ? kSpace | kLineBreak : kSpace;
+  }
   if (c >= U'0' && c <= U'9') return kDigit;
   if ((c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489)) return kMark;
   char32_t base = 0;
   char32_t mark = 0;
   if (DecomposeStressed(c, base, mark) && !IsLatinLetter(c)) {
     // ȁ ȃ ... of the dictionaries' stress marks, past Latin Extended-A.
-    return kLatin | (base < U'a' ? kUpper : kLower);
+    return kLatin | kStressed | (base < U'a' ? kUpper : kLower);
   }
   if (IsLatinLetter(c)) {
     bits |= kLatin;
     if (!IsSerbianLatin(c)) bits |= kForeign;
     if (CanStartLatinDigraph(c)) bits |= kPairStart;
+    if (c == U'j' || c == U'J' || c == U'ž' || c == U'Ž') bits |= kPairSecond;
+    if (DecomposeStressed(c, base, mark)) bits |= kStressed;
   } else if (IsCyrillicLetter(c)) {
     bits |= kCyrillic;
   }
@@ -67,8 +72,10 @@ std::uint16_t Classify(char32_t c) {
   }
   switch (c) {
     case U'%': case U'{': case U'&': case U'_': case U'~': case U'/': case U'\\': case U'@':
-    case U':': case U'.':
       bits |= kHard;
+      break;
+    case U':': case U'.':
+      bits |= kDot;
       break;
     default: break;
   }
@@ -77,7 +84,11 @@ std::uint16_t Classify(char32_t c) {
 
 CClassTable Build() {
   CClassTable table{};
-  for (char32_t c = 0; c < kClassTableSize; ++c) table.bits[c] = Classify(c);
+  for (char32_t c = 0; c < kClassTableSize; ++c) {
+    table.bits[c] = Classify(c);
+    const char32_t cyrillic = (table.bits[c] & kLatin) ? LatinToCyrillicLetter(c) : c;
+    table.cyrillic[c] = cyrillic <= 0xFFFF ? static_cast<char16_t>(cyrillic) : static_cast<char16_t>(c);
+  }
   return table;
 }
 

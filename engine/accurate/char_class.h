@@ -16,7 +16,11 @@ enum : std::uint16_t {
   kDigit = 1 << 6,
   kMark = 1 << 7,      // a combining mark: part of the letter before it
   kPairStart = 1 << 8,  // L l N n D d
-  kHard = 1 << 9,      // a character a Latin run may need to look at: % { & _ ~ / \ @ : .
+  kHard = 1 << 9,      // a character a Latin run must look at: % { & _ ~ / \ @
+  kDot = 1 << 10,      // . and : (an address or file name when more follows)
+  kPairSecond = 1 << 11,  // j J ž Ž
+  kLineBreak = 1 << 12,   // also a space: the words around it are no context
+  kStressed = 1 << 13,    // a vowel with a stress mark (á ȁ ...)
 };
 
 inline constexpr char32_t kClassTableSize = 0x530;
@@ -25,6 +29,7 @@ std::uint16_t ClassOfRare(char32_t c);
 
 struct CClassTable {
   std::uint16_t bits[kClassTableSize];
+  char16_t cyrillic[kClassTableSize];  // the Cyrillic letter of a Latin letter, else itself
 };
 
 const CClassTable& ClassTable();

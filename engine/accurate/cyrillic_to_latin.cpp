@@ -47,6 +47,7 @@ class CCyrillicToLatin final : public CScriptStage {
       const std::uint16_t k = classOf(c);
       if (!IsLetterClass(k)) {
         out.push_back(c);  // a mark here follows no letter of ours: it stays
+        if (k & kLineBreak) m_previous = Vote::none;  // no context across lines
         ++i;
         continue;
       }
@@ -87,7 +88,10 @@ class CCyrillicToLatin final : public CScriptStage {
                         ClassOfFn classOf, bool& complete) {
     complete = true;
     std::size_t p = from;
-    while (p < length && p - from < kGapLook && !IsLetterClass(classOf(text[p]))) ++p;
+    while (p < length && p - from < kGapLook && !IsLetterClass(classOf(text[p]))) {
+      if (classOf(text[p]) & kLineBreak) return Vote::none;
+      ++p;
+    }
     if (p - from >= kGapLook) return Vote::none;
     if (p == length) {
       complete = final;

@@ -5,6 +5,7 @@
 // (snake_case), a Roman numeral, or, as an option, an acronym. Where a
 // word converts, the dictionary's rules say which Lj Nj Dž (and, as an
 // option, dj) are two letters.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/accurate/char_class.h"
@@ -18,11 +19,21 @@ namespace {
 
 // A longer run without spaces is taken in pieces of this size.
 constexpr std::size_t kRunMax = 1024;
+// The plain runs go through a window of this size at a time.
+constexpr std::size_t kPlainWindow = 8192;
 // How far a word looks for the next word, and how much of it it reads.
 constexpr std::size_t kGapLook = 64;
 constexpr std::size_t kWordLook = 64;
 
 enum class Vote { none, small, title, capitals };
+
+// Nouns a Roman numeral follows (poglavlje IV, razred VI).
+constexpr const char* kNumberedNouns[] = {
+    "poglavlje", "poglavlja", "deo", "dio", "dela", "dijela", "tom", "toma", "knjiga", "knjige",
+    "broj", "razred", "razreda", "stepen", "stepena", "nivo", "nivoa", "faza", "faze", "sezona",
+    "sezone", "glava", "glave", "član", "člana", "odeljak", "odjeljak", "kongres", "kongresa",
+    "liga", "lige", "divizija", "grupa", "grupe", "kategorija", "kategorije", "tačka", "stav",
+    "vek", "veka", "vijek", "vijeka", "pododeljak", "svezak", "sveska", "sveske", "čin"};
 
 bool IsMarker(char32_t c, bool tagged) { return c == U'_' || c == U'~' || (c == U'&' && !tagged); }
 bool IsJoiner(char32_t c) { return c == U'-' || c == U'\'' || c == U'’'; }
@@ -52,10 +63,13 @@ class CLatinToCyrillic final : public CScriptStage {
     }
     std::size_t i = 0;
     while (i < length) {
+      i = Plain(i, out);
+      if (i >= length) break;
       const char32_t c = text[i];
       std::uint16_t k = Class(c);
       if (k & kSpace) {
         out.push_back(c);
+        if (k & kLineBreak) SetPrevious(Vote::none, 0, 0);
         ++i;
         continue;
       }
@@ -81,20 +95,21 @@ class CLatinToCyrillic final : public CScriptStage {
       }
       if (!(all & (kLatin))) {
         out.insert(out.end(), text + i, text + j);
-        UpdateVote(text + i, j - i);
-      } else if ((all & kHard) && IsAddressOrPath(text + i, j - i)) {
+        UpdateVote(i, j);
+      } else if ((all & (kHard | kDot)) && IsAddressOrPath(text + i, j - i)) {
         out.insert(out.end(), text + i, text + j);
-        m_previous = Vote::none;
+        SetPrevious(Vote::none, 0, 0);
       } else {
         RunOf(i, j, out);
       }
       i = j;
     }
+    KeepPreviousWord();
     return i;
   }
 
   void Reset() override {
-    m_previous = Vote::none;
+    SetPrevious(Vote::none, 0, 0);
     m_sawDiacritic = false;
     m_raw = false;
   }
@@ -123,6 +138,121 @@ class CLatinToCyrillic final : public CScriptStage {
     return c < kClassTableSize ? m_table.bits[c] : ClassOfRare(c);
   }
 
+  char32_t CyrillicOf(char32_t c) const {
+    return c < kClassTableSize ? m_table.cyrillic[c] : LatinToCyrillicLetter(c);
+  }
+
+  // The plain runs from i on (small letters after an optional capital, no
+  // pair the rules must look at, nothing that may stay Latin), letter by
+  // letter; returns where the first other run starts, or where the last
+  // run starts if the text ends in it (it may go on).
+  std::size_t Plain(std::size_t i, std::vector<char32_t>& out) {
+    for (;;) {
+      bool blocked = false;
+      const std::size_t end = std::min(m_length, i + kPlainWindow);
+      const std::size_t stop = PlainWindow(i, end, out, blocked);
+      if (blocked || end == m_length || stop == i) return stop;
+      i = stop;
+    }
+  }
+
+  // Plain over [i, end); blocked when a run needs a closer look.
+  std::size_t PlainWindow(std::size_t i, std::size_t end, std::vector<char32_t>& out,
+                          bool& blocked) {
+    const std::size_t outStart = out.size();
+    out.resize(outStart + (end - i));
+    char32_t* const w = out.data() + outStart - i;
+    const char32_t* const t = m_text;
+    const std::uint16_t* const bits = m_table.bits;
+    const char16_t* const cyrillic = m_table.cyrillic;
+    std::size_t runStart = i;
+    std::size_t wordStart = i;
+    std::size_t wordEnd = i;
+    bool word = false;  // the run has a word: [wordStart, wordEnd) is its last
+    std::uint16_t prev = kSpace;
+    constexpr std::uint16_t kLook = kHard | kForeign | kDigit | kCyrillic | kMark | kStressed;
+    std::size_t p = i;
+    for (; p < end; ++p) {
+      const char32_t c = t[p];
+      const std::uint16_t k = c < kClassTableSize ? bits[c] : ClassOfRare(c);
+      if (k & kSpace) {
+        if (prev & kUpper) break;  // a capital ends a word: a numeral or an acronym?
+        if (word) SetPrevious((bits[t[wordStart]] & kUpper) ? Vote::title : Vote::small, wordStart, wordEnd);
+        if (k & kLineBreak) SetPrevious(Vote::none, 0, 0);
+        w[p] = c;
+        runStart = p + 1;
+        word = false;
+        prev = k;
+        continue;
+      }
+      if ((k & kLook) || p - runStart >= kRunMax) break;
+      if ((prev & kUpper) && !(k & kLower)) break;
+      if ((prev & kLower) && (k & kUpper)) break;
+      if ((prev & kPairStart) && (k & kPairSecond)) break;
+      if ((k & kDot) && (p + 1 >= m_length || !(Class(t[p + 1]) & kSpace))) break;
+      if (k & kLatin) {
+        if (c >= 0x80) m_sawDiacritic = true;
+        if (!(prev & kLatin)) wordStart = p;
+        wordEnd = p + 1;
+        word = true;
+        w[p] = cyrillic[c];
+      } else {
+        w[p] = c;
+      }
+      prev = k;
+    }
+    blocked = p < end;
+    out.resize(outStart + (runStart - i));
+    return runStart;
+  }
+
+  // The previous word's vote, and where its letters are in the text.
+  void SetPrevious(Vote vote, std::size_t start, std::size_t end) {
+    m_previous = vote;
+    m_prevStart = start;
+    m_prevEnd = end;
+    m_prevInText = true;
+  }
+
+  // Before the text goes away: its letters, small, when few.
+  void KeepPreviousWord() {
+    if (!m_prevInText) return;
+    m_prevInText = false;
+    m_prevLength = 0;
+    if (m_prevEnd - m_prevStart > kPrevWordMax) return;
+    for (std::size_t p = m_prevStart; p < m_prevEnd; ++p) {
+      m_prevWord[m_prevLength++] = LowerLatin(m_text[p]);
+    }
+  }
+
+  bool PreviousWordIsOneOf(const char* const* words, std::size_t count) const {
+    const char32_t* w = m_prevInText ? m_text + m_prevStart : m_prevWord;
+    const std::size_t n = m_prevInText ? m_prevEnd - m_prevStart : m_prevLength;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t k = 0;
+      const char* s = words[i];
+      std::size_t at = 0;
+      bool same = true;
+      while (s[at] != 0 && same) {
+        // ASCII, or č (C4 8D) and š (C5 A1) in UTF-8
+        char32_t want = static_cast<unsigned char>(s[at]);
+        std::size_t step = 1;
+        if (want == 0xC4 && static_cast<unsigned char>(s[at + 1]) == 0x8D) {
+          want = U'č';
+          step = 2;
+        } else if (want == 0xC5 && static_cast<unsigned char>(s[at + 1]) == 0xA1) {
+          want = U'š';
+          step = 2;
+        }
+        same = k < n && LowerLatin(w[k]) == want;
+        at += step;
+        ++k;
+      }
+      if (same && k == n) return true;
+    }
+    return false;
+  }
+
   // The vote of a word [p, q) of letters (and markers, marks).
   Vote VoteOf(const char32_t* w, std::size_t n) const {
     std::size_t letters = 0;
@@ -140,12 +270,12 @@ class CLatinToCyrillic final : public CScriptStage {
     return firstUpper && uppers == 1 ? Vote::title : Vote::small;
   }
 
-  void UpdateVote(const char32_t* run, std::size_t n) {
-    std::size_t k = n;
-    while (k > 0 && !IsLetterClass(Class(run[k - 1]))) --k;
+  void UpdateVote(std::size_t i, std::size_t j) {
+    std::size_t k = j;
+    while (k > i && !IsLetterClass(Class(m_text[k - 1]))) --k;
     std::size_t s = k;
-    while (s > 0 && (Class(run[s - 1]) & (kLatin | kCyrillic | kMark))) --s;
-    if (k > s) m_previous = VoteOf(run + s, k - s);
+    while (s > i && (Class(m_text[s - 1]) & (kLatin | kCyrillic | kMark))) --s;
+    if (k > s) SetPrevious(VoteOf(m_text + s, k - s), s, k);
   }
 
   // The next word from position p of the text, if the text holds enough to
@@ -154,7 +284,10 @@ class CLatinToCyrillic final : public CScriptStage {
     complete = true;
     NextWord next;
     const std::size_t from = p;
-    while (p < m_length && p - from < kGapLook && !IsLetterClass(Class(m_text[p]))) ++p;
+    while (p < m_length && p - from < kGapLook && !IsLetterClass(Class(m_text[p]))) {
+      if (Class(m_text[p]) & kLineBreak) return next;  // no context across lines
+      ++p;
+    }
     if (p - from >= kGapLook) return next;
     if (p == m_length) {
       complete = m_final;
@@ -251,12 +384,13 @@ class CLatinToCyrillic final : public CScriptStage {
       before = k;
       beforeChar = t[r];
     }
+    if (mixed && IsCapitalsAndI(t + p, q - p)) mixed = false;  // BiH, KiM
     const bool cyrillic = (all & kCyrillic) != 0;
     const bool identifier = markers >= 2 || (markers == 1 && (all & kDigit));
     if (!cyrillic && (all & kLatin) && ((all & kForeign) || mixed || identifier)) {
       out.insert(out.end(), t + p, t + q);
       NoteDiacritics(p, q);
-      m_previous = VoteOf(t + p, q - p);
+      SetPrevious(VoteOf(t + p, q - p), p, q);
       return;
     }
     // Word by word: letters with their markers and marks.
@@ -300,13 +434,13 @@ class CLatinToCyrillic final : public CScriptStage {
     if (!(all & kCyrillic) && uppers == letters && letters > 0) {
       if (StaysLatinInCapitals(upper, letters, q)) {
         out.insert(out.end(), t + p, t + q);
-        m_previous = vote;
+        SetPrevious(vote, p, q);
         return;
       }
     }
     Convert(p, q, out);
     NoteDiacritics(p, q);
-    m_previous = vote;
+    SetPrevious(vote, p, q);
   }
 
   // An upper-case word: a Roman numeral or, as an option, an acronym.
@@ -317,6 +451,7 @@ class CLatinToCyrillic final : public CScriptStage {
       // A single letter with a dot is an initial (V. Karadžić).
       if (n == 1 && end < m_length && m_text[end] == U'.') return false;
       if (m_previous == Vote::title) return true;  // Luj XIV, Petar I
+      if (PreviousWordIsOneOf(kNumberedNouns, std::size(kNumberedNouns))) return true;
       const NextWord next = Next(end, complete);
       return IsCenturyWord(next);
     }
@@ -328,6 +463,18 @@ class CLatinToCyrillic final : public CScriptStage {
     if (m_previous == Vote::capitals) return false;  // a line in capitals
     const NextWord next = Next(end, complete);
     return next.vote != Vote::capitals;
+  }
+
+  // Capitals with one small i between them: Serbian abbreviations of
+  // "X and Y" (BiH, KiM).
+  bool IsCapitalsAndI(const char32_t* w, std::size_t n) const {
+    std::size_t smalls = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint16_t c = Class(w[k]);
+      if (!(c & kLower)) continue;
+      if (w[k] != U'i' || k == 0 || k + 1 == n || ++smalls > 1) return false;
+    }
+    return smalls == 1;
   }
 
   bool IsCenturyWord(const NextWord& next) const {
@@ -349,11 +496,12 @@ class CLatinToCyrillic final : public CScriptStage {
     return false;
   }
 
+  // Whether the text has Latin letters beyond ASCII (č ć đ š ž ...): then it
+  // is not written in ASCII, and dj is д+ј.
   void NoteDiacritics(std::size_t p, std::size_t q) {
     if (m_sawDiacritic) return;
     for (std::size_t r = p; r < q; ++r) {
-      const std::uint8_t letter = RuleLetter(m_text[r]);
-      if (letter >= 26 && letter != kNoRuleLetter) m_sawDiacritic = true;
+      if (m_text[r] >= 0x80 && (Class(m_text[r]) & kLatin)) m_sawDiacritic = true;
     }
   }
 
@@ -427,11 +575,11 @@ class CLatinToCyrillic final : public CScriptStage {
       char32_t base = 0;
       char32_t mark = 0;
       if (c >= 0xC0 && DecomposeStressed(c, base, mark)) {
-        out.push_back(LatinToCyrillicLetter(base));  // the stress mark stays on it
+        out.push_back(CyrillicOf(base));  // the stress mark stays on it
         out.push_back(mark);
         continue;
       }
-      out.push_back(LatinToCyrillicLetter(c));
+      out.push_back(CyrillicOf(c));
     }
   }
 
@@ -442,7 +590,12 @@ class CLatinToCyrillic final : public CScriptStage {
   const char32_t* m_text = nullptr;
   std::size_t m_length = 0;
   bool m_final = false;
+  static constexpr std::size_t kPrevWordMax = 16;
   Vote m_previous = Vote::none;
+  std::size_t m_prevStart = 0, m_prevEnd = 0;  // the previous word in m_text
+  bool m_prevInText = false;                  // else in m_prevWord
+  char32_t m_prevWord[kPrevWordMax] = {};
+  std::size_t m_prevLength = 0;
   bool m_sawDiacritic = false;  // č ć đ š ž: the text is no ASCII-only text
   bool m_raw = false;           // inside script or style
 };

@@ -265,7 +265,9 @@ bool IsRomanNumeral(const char32_t* w, std::size_t n) {
 bool IsRomanAlsoWord(const char32_t* w, std::size_t n) {
   // Serbian words in capitals and single letters (initials, the
   // conjunction I) that are also Roman numerals.
-  static constexpr const char* kWords[] = {"LI", "MI", "VI", "DIV", "LIV", "DI", "MII"};
+  // The dictionary's words of two letters or more that read as numerals.
+  static constexpr const char* kWords[] = {"CD", "CM", "CV", "DC", "DI", "DIV", "IV", "LI",
+                                           "LIV", "MD", "MI", "MII", "VI"};
   if (n == 1) return true;
   for (const char* word : kWords) {
     if (std::strlen(word) != n) continue;
