@@ -325,6 +325,13 @@ std::size_t SafeCut(const unsigned char* bytes, std::size_t length) {
   return 0;
 }
 
+// Just after the last line break, or 0.
+std::size_t LineCut(const unsigned char* bytes, std::size_t length) {
+  const void* found = ::memrchr(bytes, '\n', length);
+  if (found == nullptr) return 0;
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) + 1;
+}
+
 std::uint64_t LinesIn(const unsigned char* bytes, std::size_t length) {
   std::uint64_t lines = 0;
   const unsigned char* end = bytes + length;
@@ -335,10 +342,9 @@ std::uint64_t LinesIn(const unsigned char* bytes, std::size_t length) {
   return lines;
 }
 
-// One input through the general converter. With the letter-by-letter rules
-// and no markup, the text is cut where nothing is held and the pieces are
-// converted side by side, each on its own; otherwise one chunk after the
-// other.
+// One input through the general converter. Without markup, the text is cut
+// where nothing is held and the pieces are converted side by side, each on
+// its own; otherwise one chunk after the other.
 class CGeneralRun {
  public:
   CGeneralRun(int outFd, const std::string& outName, const ConversionRequest& request,
@@ -395,8 +401,7 @@ class CGeneralRun {
       WarnIfUtf8(name, spec, m_in.get(), length);
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const bool sideBySide = regular && more && cores > 2 && !spec.tagged &&
-                            !(spec.accurate && spec.change != ScriptChange::none);
+    const bool sideBySide = regular && more && cores > 2 && !spec.tagged;
     ConversionReport total;
     if (sideBySide) {
       ConvertSideBySide(fd, regular, name, spec, length, std::min(cores - 1, 4u), total);
@@ -528,8 +533,10 @@ class CGeneralRun {
       throw;
     }
 
-    // The first chunk is in m_in. A piece ends at its last safe cut; the
-    // rest waits in m_in for the next one.
+    // The first chunk is in m_in. A piece ends at its last safe cut (for
+    // the accurate rules, which read whole words and lines: its last line
+    // break); the rest waits in m_in for the next one.
+    const bool accurate = spec.accurate && spec.change != ScriptChange::none;
     std::size_t carried = firstLength;
     std::uint64_t offset = 0;
     bool more = true;
@@ -547,7 +554,8 @@ class CGeneralRun {
                     m_outcome.inputFailed);
         length += got;
       }
-      const std::size_t cut = more ? SafeCut(piece.in.get(), length) : length;
+      const std::size_t cut = !more ? length : accurate ? LineCut(piece.in.get(), length)
+                                                        : SafeCut(piece.in.get(), length);
       if (cut == 0 && length > 0) {
         inOrder = true;
         std::memcpy(m_in.get(), piece.in.get(), length);

@@ -2,6 +2,7 @@
 // messages for text that is not plain sailing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -189,13 +190,16 @@ TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
   text.insert(text.size() / 2, letters);
   CTemporaryFolder folder;
   Write(folder.File("big"), text);
-  for (const char* preset : {"lat-cyr-utf8", "cyr-lat-utf8", "utf8-lat1250"}) {
-    ConversionSpec spec = SpecOf(*FindConversion(std::string_view(preset)), false, false);
+  for (const char* preset : {"lat-cyr-utf8", "cyr-lat-utf8", "utf8-lat1250", "lat-cyr-utf8 accurate",
+                             "cyr-lat-utf8 accurate"}) {
+    const std::string name(preset, std::strcspn(preset, " "));
+    const bool accurate = name.size() < std::strlen(preset);
+    ConversionSpec spec = SpecOf(*FindConversion(std::string_view(name)), false, accurate);
     spec.unmappable = Unmappable::replace;
     ConversionReport report;
     const std::string expected = ConvertString(spec, text, &report);
-    const RunResult result =
-        RunTavrikuj({"-k", preset, "--literal", "--replace", folder.File("big")});
+    const RunResult result = RunTavrikuj(
+        {"-k", name, accurate ? "--accurate" : "--literal", "--replace", folder.File("big")});
     EXPECT_EQ(result.exitCode, 0) << preset;
     EXPECT_TRUE(result.out == expected) << preset;
     EXPECT_NE(result.err.find(std::to_string(report.invalidBytes) + " bytes are not UTF-8 (the "
