@@ -1,6 +1,5 @@
 #include "document/safe_replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -16,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -24,16 +24,19 @@
 
 namespace tavrik {
 
-// The hidden names beside a file are ".tavrik-<key>.<role>…", the key made
+// The hidden names beside a file are ".tavrik-<key>.<role>", the key made
 // from the folder and the file's name, so that the next run on that file
-// finds what an interrupted one left. Every run holds a lock on each file it
-// makes, so a file that can be locked is a leftover. The roles:
-//   n  a new version not yet under the name, or a copy not yet whole:
-//      nothing is lost by removing it;
+// looks up what an interrupted one left without reading the folder. Every
+// run holds a lock on each file it makes, so a file that can be locked is a
+// leftover. The roles:
+//   n  a new version not yet under the name: nothing is lost by removing it;
+//   p  a copy of the old version not yet whole: the same;
 //   b  the old version, already replaced under the name by a rename, on its
 //      way to becoming the backup copy: the next run finishes that;
 //   r<inode>  a whole copy of the version of file <inode> that is being
 //      rewritten in place: the next run puts it back.
+// While a live run holds one of these names (only runs making the same new
+// file can meet so), another takes that name with a random ending.
 
 namespace {
 
@@ -100,6 +103,11 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool SameFile(int fd, dev_t device, ino_t inode) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
 bool FolderWritable(const std::string& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
@@ -141,20 +149,21 @@ std::string HiddenPrefix(const struct stat& folder, const std::string& base) {
   return text;
 }
 
-std::string FreshPath(const std::string& folder, const std::string& prefix, char role) {
+// base followed by six random letters.
+std::string FreshPath(const std::string& base) {
   thread_local std::mt19937_64 generator(
       std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string path = folder + "/" + prefix + role;
+  std::string path = base;
   for (int i = 0; i < 6; ++i) path += kLetters[generator() % (sizeof kLetters - 1)];
   return path;
 }
 
-std::string RestoreCopyPath(const std::string& folder, const std::string& prefix, ino_t inode) {
+std::string RestoreCopyRole(ino_t inode) {
   char text[32];
   std::snprintf(text, sizeof text, "r%llx", static_cast<unsigned long long>(inode));
-  return folder + "/" + prefix + text;
+  return text;
 }
 
 // Naming an unnamed file goes through /proc, which needs no privilege.
@@ -388,55 +397,74 @@ void CSafeReplacement::Recover() {
 }
 
 void CSafeReplacement::RecoverIn(const std::string& folder, bool restoreCopiesOnly) {
-  std::vector<std::string> found;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > m_prefix.size() && name.compare(0, m_prefix.size(), m_prefix) == 0) {
-        found.push_back(name);
-      }
-    }
-    ::closedir(dir);
-  }
+  std::vector<std::string> roles;
+  if (!restoreCopiesOnly) roles = {"n", "p", "b"};
+  if (m_old >= 0) roles.push_back(RestoreCopyRole(m_inode));
   bool changed = false;
-  for (const std::string& name : found) {
-    const char role = name[m_prefix.size()];
-    if (restoreCopiesOnly && role != 'r') continue;
-    const std::string path = folder + "/" + name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  for (const std::string& role : roles) {
+    const std::string path = folder + "/" + m_prefix + role;
+    const int fd = OpenLeftover(path);
     if (fd < 0) continue;
-    struct stat info {};
-    const uid_t me = ::geteuid();
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_uid != me && me != 0)) {
-      ::close(fd);
-      continue;
-    }
-    if (m_old >= 0 && info.st_dev == m_device && info.st_ino == m_inode) {
+    if (m_old >= 0 && SameFile(fd, m_device, m_inode)) {
       // A second name of the file this run holds: its maker is gone.
       changed |= ::unlink(path.c_str()) == 0;
-      ::close(fd);
-      continue;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      ::close(fd);  // a run under way
-      continue;
-    }
-    switch (role) {
-      case 'n': changed |= ::unlink(path.c_str()) == 0; break;
-      case 'b': changed |= ::rename(path.c_str(), m_backup.c_str()) == 0; break;
-      case 'r': {
-        const unsigned long long inode = std::strtoull(name.c_str() + m_prefix.size() + 1, nullptr, 16);
-        if (m_old >= 0 && m_oldWritable && inode == m_inode) {
-          RestoreLeftover(fd, path);
-          changed = true;
-        }
-        break;
-      }
-      default: break;
+    } else if (role == "n" || role == "p") {
+      changed |= ::unlink(path.c_str()) == 0;
+    } else if (role == "b") {
+      changed |= ::rename(path.c_str(), m_backup.c_str()) == 0;
+    } else if (m_oldWritable) {
+      RestoreLeftover(fd, path);
+      changed = true;
     }
     ::close(fd);
   }
   if (changed) SyncFolder(folder);
+}
+
+// A leftover of an interrupted run at path, open and locked; -1 when there
+// is none, or a live run holds it, or it is not a file of ours.
+int CSafeReplacement::OpenLeftover(const std::string& path) const {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const uid_t me = ::geteuid();
+  const bool ours =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_uid == me || me == 0);
+  // The file this run holds is locked by this very run.
+  const bool held = ours && m_old >= 0 && SameFile(fd, m_device, m_inode);
+  if (!ours || (!held && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Gives a new file the hidden name for role in folder: make(path) makes it
+// and returns 0 or the errno, EEXIST when the name is taken. A leftover
+// under the name goes first; a live run's name is left to it, and unless
+// exactName this run takes one of its own.
+std::string CSafeReplacement::TakeHiddenName(const std::string& folder, const std::string& role,
+                                             bool exactName,
+                                             const std::function<int(const std::string&)>& make,
+                                             const std::string& nameForErrors) {
+  const std::string own = folder + "/" + m_prefix + role;
+  std::string path = own;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int error = make(path);
+    if (error == 0) return path;
+    if (error != EEXIST) Fail(FileOperation::open, nameForErrors, error);
+    if (path == own) {
+      const int fd = OpenLeftover(own);
+      if (fd >= 0) {
+        ::unlink(own.c_str());
+        ::close(fd);
+        continue;
+      }
+    }
+    if (exactName) break;
+    path = FreshPath(own + ".");
+  }
+  Fail(FileOperation::open, nameForErrors, EEXIST);
 }
 
 // An interrupted rewrite in place: the copy of the version before it goes
@@ -488,16 +516,14 @@ int CSafeReplacement::NewDescriptor() {
 void CSafeReplacement::CreateNewVersion() {
   if (m_way == Way::rename) {
     m_new = CreateUnnamed(m_folder);
-    if (m_new < 0 && NoUnnamedFiles(errno)) {
-      m_newName = FreshPath(m_folder, m_prefix, 'n');
-      m_new = ::open(m_newName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (m_new >= 0) {
-        m_newSlot = AddPending(m_newName);
-      } else {
-        m_newName.clear();
-      }
+    if (m_new < 0 && !NoUnnamedFiles(errno)) Fail(FileOperation::open, m_name, errno);
+    if (m_new < 0) {
+      m_newName = TakeHiddenName(m_folder, "n", false, [this](const std::string& path) {
+        m_new = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return m_new >= 0 ? 0 : errno;
+      }, m_name);
+      m_newSlot = AddPending(m_newName);
     }
-    if (m_new < 0) Fail(FileOperation::open, m_name, errno);
     ::flock(m_new, LOCK_EX);
     bool sameOwner = true;
     if (m_old >= 0) {
@@ -519,10 +545,11 @@ void CSafeReplacement::CreateNewVersion() {
   // Staging for a rewrite in place: needed only while this run lives.
   const std::string folder = FolderWritable(m_folder) ? m_folder : TemporaryFolder();
   m_new = CreateUnnamed(folder);
-  if (m_new < 0 && NoUnnamedFiles(errno)) {
-    const std::string name = FreshPath(folder, m_prefix, 'n');
+  for (int attempt = 0; m_new < 0 && NoUnnamedFiles(errno) && attempt < 100; ++attempt) {
+    const std::string name = FreshPath(folder + "/" + m_prefix + "s.");
     m_new = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (m_new >= 0) ::unlink(name.c_str());
+    if (m_new < 0 && errno == EEXIST) errno = EINVAL;  // another try
   }
   if (m_new < 0) Fail(FileOperation::open, m_name, errno);
 }
@@ -562,7 +589,7 @@ void CSafeReplacement::Replace(const unsigned char* bytes, std::size_t count) {
 
 void CSafeReplacement::CopyOldToBackup() {
   if (m_old < 0) Fail(FileOperation::open, m_name, ENOENT);
-  MakeCopyOfOld(FolderOf(m_backup), 'b', m_backup);
+  MakeCopyOfOld(FolderOf(m_backup), "b", m_backup);
   if (::rename(m_copyName.c_str(), m_backup.c_str()) != 0) {
     Fail(FileOperation::rename, m_backup, errno);
   }
@@ -602,15 +629,11 @@ void CSafeReplacement::CommitByRename() {
     if (error != 0) Fail(FileOperation::rename, m_name, error);
     if (!m_newName.empty()) ::unlink(m_newName.c_str());
   } else {
-    for (int attempt = 0; m_newName.empty(); ++attempt) {
-      const std::string name = FreshPath(m_folder, m_prefix, 'n');
-      const int error = LinkDescriptor(m_new, name);
-      if (error == 0) {
-        m_newName = name;
-        m_newSlot = AddPending(m_newName);
-      } else if (error != EEXIST || attempt == 100) {
-        Fail(FileOperation::rename, m_name, error);
-      }
+    if (m_newName.empty()) {
+      m_newName = TakeHiddenName(m_folder, "n", false, [this](const std::string& path) {
+        return LinkDescriptor(m_new, path);
+      }, m_name);
+      m_newSlot = AddPending(m_newName);
     }
     PutInPlace();
   }
@@ -664,39 +687,41 @@ void CSafeReplacement::PutInPlace() {
 // the very file that was read, or a copy where links are refused.
 void CSafeReplacement::KeepOldAsBackupToBe() {
   const std::string folder = FolderOf(m_backup);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = FreshPath(folder, m_prefix, 'b');
+  int refused = 0;
+  const std::string name = TakeHiddenName(folder, "b", false, [&](const std::string& path) {
     int error = 0;
     if (CanNameUnnamedFiles()) {
-      error = LinkDescriptor(m_old, name);
-    } else if (::link(m_target.c_str(), name.c_str()) != 0) {
+      error = LinkDescriptor(m_old, path);
+    } else if (::link(m_target.c_str(), path.c_str()) != 0) {
       error = errno;
     }
-    if (error == 0) {
-      m_copyName = name;
-      return;
-    }
-    if (error == EEXIST) continue;
-    if (!LinkRefused(error)) Fail(FileOperation::link, m_backup, error);
-    break;
+    if (error == 0 || error == EEXIST || !LinkRefused(error)) return error;
+    refused = error;
+    return 0;
+  }, m_backup);
+  if (refused == 0) {
+    m_copyName = name;
+    return;
   }
-  MakeCopyOfOld(folder, 'b', m_backup);
+  MakeCopyOfOld(folder, "b", m_backup);
 }
 
 // A whole copy of the old version in folder, with its owner (where allowed),
 // permission bits and times, on the disk; it gets its hidden name with role
 // only once it is whole.
-void CSafeReplacement::MakeCopyOfOld(const std::string& folder, char role,
+void CSafeReplacement::MakeCopyOfOld(const std::string& folder, const std::string& role,
                                      const std::string& nameForErrors) {
   std::string partial;
   int partialSlot = -1;
   m_copy = CreateUnnamed(folder);
-  if (m_copy < 0 && NoUnnamedFiles(errno)) {
-    partial = FreshPath(folder, m_prefix, 'n');
-    m_copy = ::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (m_copy >= 0) partialSlot = AddPending(partial);
+  if (m_copy < 0 && !NoUnnamedFiles(errno)) Fail(FileOperation::open, nameForErrors, errno);
+  if (m_copy < 0) {
+    partial = TakeHiddenName(folder, "p", false, [this](const std::string& path) {
+      m_copy = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return m_copy >= 0 ? 0 : errno;
+    }, nameForErrors);
+    partialSlot = AddPending(partial);
   }
-  if (m_copy < 0) Fail(FileOperation::open, nameForErrors, errno);
   ::flock(m_copy, LOCK_EX);
   const auto failWith = [&](FileOperation operation, int error) {
     if (!partial.empty()) ::unlink(partial.c_str());
@@ -711,20 +736,15 @@ void CSafeReplacement::MakeCopyOfOld(const std::string& folder, char role,
   const timespec times[2] = {m_accessed, m_modified};
   if (::futimens(m_copy, times) != 0) failWith(FileOperation::setStatus, errno);
   if (::fsync(m_copy) != 0) failWith(FileOperation::flush, errno);
-  for (int attempt = 0;; ++attempt) {
-    const std::string name = role == 'r' ? RestoreCopyPath(folder, m_prefix, m_inode)
-                                         : FreshPath(folder, m_prefix, role);
-    int error = 0;
-    if (partial.empty()) {
-      error = LinkDescriptor(m_copy, name);
-    } else if (::link(partial.c_str(), name.c_str()) != 0) {
-      error = errno;
-    }
-    if (error == 0) {
-      m_copyName = name;
-      break;
-    }
-    if (error != EEXIST || role == 'r' || attempt == 100) failWith(FileOperation::link, error);
+  try {
+    m_copyName = TakeHiddenName(folder, role, role != "b", [&](const std::string& path) {
+      if (partial.empty()) return LinkDescriptor(m_copy, path);
+      return ::link(partial.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }, nameForErrors);
+  } catch (...) {
+    if (!partial.empty()) ::unlink(partial.c_str());
+    DropPending(partialSlot);
+    throw;
   }
   if (!partial.empty()) ::unlink(partial.c_str());
   DropPending(partialSlot);
@@ -740,10 +760,11 @@ void CSafeReplacement::CommitInPlace(const unsigned char* bytes, std::size_t cou
   CheckUnchanged();
   // Until the rewrite starts, an interruption removes the copy; from then
   // on the rewrite is finished first.
+  const std::string role = RestoreCopyRole(m_inode);
   if (m_options.keepBackup) {
-    MakeCopyOfOld(FolderOf(m_backup), 'r', m_backup);
+    MakeCopyOfOld(FolderOf(m_backup), role, m_backup);
   } else {
-    MakeCopyOfOld(FolderWritable(m_folder) ? m_folder : TemporaryFolder(), 'r', m_name);
+    MakeCopyOfOld(FolderWritable(m_folder) ? m_folder : TemporaryFolder(), role, m_name);
   }
   m_copySlot = AddPending(m_copyName);
   SyncFolder(FolderOf(m_copyName));

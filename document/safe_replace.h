@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/file/file_exception.h"
@@ -81,14 +82,19 @@ class CSafeReplacement {
   void OpenOld();
   void Recover();
   void RecoverIn(const std::string& folder, bool restoreCopiesOnly);
+  int OpenLeftover(const std::string& path) const;
   void RestoreLeftover(int copy, const std::string& path);
+  std::string TakeHiddenName(const std::string& folder, const std::string& role, bool exactName,
+                             const std::function<int(const std::string&)>& make,
+                             const std::string& nameForErrors);
   void ChooseWay();
   void CreateNewVersion();
   void CommitByRename();
   void PutInPlace();
   void CommitInPlace(const unsigned char* bytes, std::size_t count);
   void KeepOldAsBackupToBe();
-  void MakeCopyOfOld(const std::string& folder, char role, const std::string& nameForErrors);
+  void MakeCopyOfOld(const std::string& folder, const std::string& role,
+                     const std::string& nameForErrors);
   void CheckUnchanged();
   std::string RestoreFromCopy();
   void SyncFolders();

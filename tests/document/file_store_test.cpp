@@ -517,7 +517,8 @@ TEST(FileStoreTest, AFileChangedMeanwhileIsNotReplaced) {
         ASSERT_EQ(::write(replacement.NewDescriptor(), bytes.data(), bytes.size()),
                   static_cast<ssize_t>(bytes.size()));
         change.make(name);
-        const auto names = scratch.Names();
+        auto names = scratch.Names();
+        for (const std::string& hidden : TemporaryNames(scratch)) names.erase(hidden);
         try {
           replacement.Commit();
           ADD_FAILURE() << what << ": replaced";
