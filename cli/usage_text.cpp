@@ -1,6 +1,7 @@
 #include "cli/usage_text.h"
 
 #include "cli/kind_names.h"
+#include "tavrik_version.h"
 
 #ifndef TAVRIK_VERSION
 #define TAVRIK_VERSION "unknown"

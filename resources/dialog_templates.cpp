@@ -2,6 +2,7 @@
 
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
+#include "tavrik_version.h"
 
 namespace tavrik {
 namespace {
@@ -49,7 +50,7 @@ constexpr ComboItems kMainComboItems[] = {{IDC_KIND, kConversionList}};
 // Template 100: the About box.
 constexpr ControlTemplate kAboutControls[] = {
     {1, K::PushButton, "Hvala!", 40, 143, 45, 14, kTabStop | kDefaultButton},
-    {IDC_STATIC, K::StaticText, "Tavrik v2.5", 17, 83, 89, 8, kAlignCenter},
+    {IDC_STATIC, K::StaticText, TAVRIK_TITLE, 17, 83, 89, 8, kAlignCenter},
     {IDC_STATIC, K::GroupBox, " O programu ", 7, 71, 111, 67, kCaptionCentered},
     {IDC_LINK, K::StaticText, kMakerAddress, 25, 122, 73, 8,
      kAlignCenter | kNotify | kGroup},
@@ -57,7 +58,7 @@ constexpr ControlTemplate kAboutControls[] = {
 };
 
 constexpr DialogTemplate kTemplates[] = {
-    {IDD_MAIN_DIALOG, "Tavrik v2.5", 320, 222, "MS Sans Serif", 8, kMainControls,
+    {IDD_MAIN_DIALOG, TAVRIK_TITLE, 320, 222, "MS Sans Serif", 8, kMainControls,
      kMainComboItems},
     {IDD_ABOUTBOX, "O programu", 128, 164, "MS Sans Serif", 8, kAboutControls, {}},
 };

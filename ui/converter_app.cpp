@@ -1,11 +1,13 @@
 #include "ui/converter_app.h"
 
+#include "resources/translations/translations.h"
 #include "ui/main_dialog.h"
 
 namespace tavrik {
 
 bool CConverterApp::InitInstance() {
   Enable3dControls();
+  InstallSerbianQtTexts();
   CMainDialog dialog;
   m_pMainWnd = &dialog;
   dialog.DoModal();

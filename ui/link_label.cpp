@@ -3,6 +3,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QWidget>
 
 #include "platform/qt/error_report.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/shell.h"
 
 namespace tavrik {
@@ -19,10 +22,19 @@ namespace tavrik {
 namespace {
 
 CLinkLabel::Opener& CurrentOpener() {
-  static CLinkLabel::Opener opener = [](const std::string& address) {
-    ShellOpen(address);  // no browser, no network: nothing to report
-  };
+  static CLinkLabel::Opener opener = [](const std::string& address) { return ShellOpen(address); };
   return opener;
+}
+
+// Nothing took the address: say so, and leave the address where the user
+// can paste it into a browser.
+void ReportUnopened(const std::string& address) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(QString::fromStdString(address));
+  AfxMessageBox("Veza „" + address +
+                    "“ ne može da se otvori: nijedan program na ovom računaru ne otvara veb "
+                    "adrese. Adresa je kopirana, pa možete da je nalepite u pregledač veba.",
+                MB_ICONINFORMATION);
 }
 
 QString LabelText(const QWidget* widget) {
@@ -89,7 +101,9 @@ bool CLinkLabel::WidgetEvent(QEvent& event) {
       if (static_cast<QMouseEvent&>(event).button() == Qt::LeftButton) {
         // No exception may leave an event filter for Qt's event loop.
         RunReportingErrors([this] {
-          if (const Opener& open = CurrentOpener()) open(GetWindowText());
+          const std::string address = GetWindowText();
+          const Opener& open = CurrentOpener();
+          if (open && !open(address)) ReportUnopened(address);
         });
       }
       return false;

@@ -18,8 +18,9 @@ namespace tavrik {
 
 class CLinkLabel : public CStatic {
  public:
-  // Hands an address to the desktop. Whether anything took it is not asked.
-  using Opener = std::function<void(const std::string& utf8Address)>;
+  // Hands an address to the desktop; false when nothing could take it, and
+  // the label then says so.
+  using Opener = std::function<bool(const std::string& utf8Address)>;
 
   // Text in the desktop's text colour over the dialog face colour, in the
   // desktop's default interface font; no cursor of its own.

@@ -10,6 +10,7 @@
 
 #include "document/settings_file.h"
 #include "resources/resource_ids.h"
+#include "resources/translations/translations.h"
 #include "ui/text_encodings.h"
 #include "ui/window_chrome.h"
 
@@ -159,6 +160,8 @@ QLabel* CMainDialog::Label(int id) {
 }
 
 bool CMainDialog::OnInitDialog() {
+  // However the window is started, Qt's own dialogs speak its language.
+  InstallSerbianQtTexts();
   CDialog::OnInitDialog();
   InstallWindowChrome(*this);
   CPreviewPane* pane = Preview();

@@ -74,9 +74,23 @@ std::string ProgramHelpText() {
       "\"<> tagovan tekst\" ne dira ništa između \"<\" i \">\" (HTML "
       "oznake). \"Sačuvaj kopiju\" čuva staru datoteku kao ime.bak.\n"
       "\n"
-      "\"Kraj\" pamti podešavanja; Esc izlazi bez pamćenja.";
+      "\"Kraj\" pamti podešavanja; Esc izlazi bez pamćenja. Pre nego što bi se "
+      "izgubile nesnimljene izmene pregleda, program pita da li da ih snimi. "
+      "Ctrl+Z vraća pretvaranje.\n"
+      "\n"
+      "O programu: dugme \"O programu...\" ispod ove pomoći (Alt+O), ili desni "
+      "klik na pozadinu prozora.";
 }
 
-void ShowProgramHelp() { AfxMessageBox(ProgramHelpText(), MB_ICONINFORMATION); }
+void ShowProgramHelp() {
+  const char* aboutItem = FindResourceString(IDS_ABOUTBOX);
+  if (aboutItem == nullptr || *aboutItem == '\0') {
+    AfxMessageBox(ProgramHelpText(), MB_ICONINFORMATION);
+    return;
+  }
+  // The About box from the keyboard: a button of the help.
+  if (AfxQuestionBox(ProgramHelpText(), {"U redu", aboutItem}, 0, MB_ICONINFORMATION) == 1)
+    OnChromeSysCommand(IDM_ABOUTBOX);
+}
 
 }  // namespace tavrik

@@ -24,7 +24,8 @@ void InstallWindowChrome(CDialog& dialog, const std::string& utf8AboutItem);
 // the default processing (false).
 bool OnChromeSysCommand(unsigned id);
 
-// F1: what the program does and how to work with it, in a message box.
+// F1: what the program does and how to work with it, in a message box
+// whose second button opens the About box.
 void ShowProgramHelp();
 // Its text (UTF-8, plain text).
 std::string ProgramHelpText();

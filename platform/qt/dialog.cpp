@@ -100,6 +100,9 @@ int CDialog::DoModal() {
         break;
       }
     }
+    // The focus came by the keyboard's rule, so its frame shows from the
+    // start, not only after the first Tab.
+    dialog_->ShowFocusFrameAtStart();
   }
 
   // OnInitDialog may already have ended the dialog.

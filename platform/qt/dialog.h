@@ -29,8 +29,9 @@ class CDataExchange {
   CDialog* m_pDlgWnd;
 };
 
-// Edit box: the file name bytes <-> the box's text (QFile::decodeName and
-// encodeName). Preview pane: its bytes, in the code page it shows.
+// Edit box: the file name bytes <-> the box's text, by the scheme of
+// file_name_text.h (the file dialogs use it too). Preview pane: its bytes,
+// in the encoding it shows; writing gives it a new text.
 void DDX_Text(CDataExchange* dx, int id, std::string& value);
 // Check box: 0 unchecked, 1 checked.
 void DDX_Check(CDataExchange* dx, int id, int& value);

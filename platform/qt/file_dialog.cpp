@@ -1,13 +1,20 @@
 #include "platform/qt/file_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
 
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_name_text.h"
@@ -24,6 +31,51 @@ QString StartFolder(const std::string& initial) {
   if (info.isDir()) return info.absoluteFilePath();
   const QFileInfo folder(info.absolutePath());
   return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+// While the completion list under the name box is open, Return goes to the
+// list, which only closes itself: with a whole path typed, the user would
+// have to press Return twice. Unless an entry of the list was picked with
+// the arrow keys, the first Return confirms the dialog.
+class FirstReturnConfirms : public QObject {
+ public:
+  FirstReturnConfirms(QFileDialog* dialog, QAbstractItemView* popup)
+      : QObject(dialog), dialog_(dialog), popup_(popup) {}
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (popup_->selectionModel() != nullptr && popup_->selectionModel()->hasSelection())
+      return false;
+    popup_->hide();
+    static_cast<QDialog*>(dialog_)->accept();
+    return true;
+  }
+
+ private:
+  QFileDialog* dialog_;
+  QAbstractItemView* popup_;
+};
+
+// A size at which the names, sizes and dates all show: most of the
+// screen's width up to a comfortable limit.
+void GiveUsefulSize(QFileDialog& dialog) {
+  const QScreen* screen = dialog.screen() != nullptr ? dialog.screen() : QApplication::primaryScreen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int width = std::clamp(room.width() * 3 / 4, std::min(640, room.width()), 960);
+  const int height = std::clamp(room.height() * 3 / 4, std::min(420, room.height()), 600);
+  dialog.resize(width, height);
+  dialog.setViewMode(QFileDialog::Detail);
+  if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = view->header();
+    const int nameWidth = width / 2;
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(std::max(header->minimumSectionSize(), 60));
+    header->resizeSection(0, nameWidth);
+    for (int column = 1; column < header->count() - 1; ++column)
+      header->resizeSection(column, std::max(header->sectionSizeHint(column), width / 8));
+  }
 }
 
 }  // namespace
@@ -96,9 +148,17 @@ int CFileDialog::DoModal() {
     initialName.assign(m_ofn.lpstrFile, strnlen(m_ofn.lpstrFile, m_ofn.nMaxFile));
   if (!initialName.empty()) dialog.selectFile(FileNameToText(initialName));
 
+  GiveUsefulSize(dialog);
+  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    if (QCompleter* completer = edit->completer(); completer != nullptr && completer->popup())
+      completer->popup()->installEventFilter(new FirstReturnConfirms(&dialog, completer->popup()));
+  }
+
   if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+  // The same scheme as the window's file name box, so a name comes back
+  // as the bytes it was shown from.
   for (const QString& path : dialog.selectedFiles())
-    paths_.push_back(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString());
+    paths_.push_back(TextToFileName(QDir::toNativeSeparators(path)));
   if (paths_.empty()) return IDCANCEL;
   // Hand the answer back in the caller's buffer too, when it fits.
   if (m_ofn.lpstrFile != nullptr && m_ofn.nMaxFile > 0) {

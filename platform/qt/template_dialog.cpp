@@ -25,6 +25,16 @@ void TemplateDialog::closeEvent(QCloseEvent* event) {
   owner_->Dispatch([this] { owner_->OnClose(); });
 }
 
+bool TemplateDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (focusFrameAtStart_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (event->type() == QEvent::WindowActivate) focusFrameAtStart_ = false;
+    if (QWidget* focus = focusWidget()) focus->update();
+  }
+  return handled;
+}
+
 void TemplateDialog::contextMenuEvent(QContextMenuEvent* event) {
   owner_->ShowSystemMenu(event->pos().x(), event->pos().y());
 }

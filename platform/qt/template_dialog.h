@@ -15,12 +15,18 @@ class TemplateDialog : public QDialog {
   void accept() override;
   void reject() override;
 
+  // The focus frame shows from the first time the window is active, as
+  // after a Tab: the first tab stop has the focus by the keyboard's rule.
+  void ShowFocusFrameAtStart() { focusFrameAtStart_ = true; }
+
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   CDialog* owner_;
+  bool focusFrameAtStart_ = false;
 };
 
 }  // namespace tavrik

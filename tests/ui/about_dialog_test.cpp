@@ -3,6 +3,8 @@
 // Also the program's own pictures it shows.
 #include <QApplication>
 #include <QBitmap>
+#include <QClipboard>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
@@ -95,6 +97,31 @@ class AboutDialogTest : public QObject {
     QCOMPARE(recorder.opened, std::vector<std::string>{kMakerAddress});
     QCOMPARE(about.link.textColor, QColor(0, 0, 255));
     QVERIFY(about.link.labelFont.underline());
+  }
+
+  // With nothing on the machine to open addresses, the link says so and
+  // leaves the address on the clipboard.
+  void aLinkThatCannotBeOpenedSaysSo() {
+    OpenRecorder recorder;
+    recorder.takes = false;
+    QString notice;
+    CAboutDialog about;
+    WhenModal([&](QDialog* box) {
+      WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                [&](QWidget* w) {
+                  notice = static_cast<QMessageBox*>(w)->text();
+                  static_cast<QMessageBox*>(w)->accept();
+                });
+      auto* link = box->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_LINK));
+      QTest::mousePress(link, Qt::LeftButton, {}, link->rect().center());
+      QTest::mouseRelease(link, Qt::LeftButton, {}, link->rect().center());
+      box->reject();
+    });
+    about.DoModal();
+    QCOMPARE(recorder.opened.size(), std::size_t{1});
+    QVERIFY2(notice.contains(QString::fromUtf8(kMakerAddress)), qPrintable(notice));
+    QVERIFY2(notice.contains(QString::fromUtf8("ne može da se otvori")), qPrintable(notice));
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(kMakerAddress));
   }
 
   void endsByButtonEnterAndEsc_data() {

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,12 +49,13 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 // hands it to answer. Gives up after a few seconds, so a missing box fails
 // the test instead of hanging it.
 template <class T>
-void WhenModal(std::function<void(T*)> answer) {
+void WhenModal(std::function<void(T*)> answer,
+               std::function<bool(T*)> wanted = [](T*) { return true; }) {
   auto* timer = new QTimer(qApp);
   auto* waited = new int(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, answer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, answer, wanted] {
     T* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (widget != nullptr && widget->isVisible()) {
+    if (widget != nullptr && widget->isVisible() && wanted(widget)) {
       timer->stop();
       timer->deleteLater();
       delete waited;
@@ -100,8 +103,10 @@ void AnswerQuestion(const QString& button, SeenBox* seen = nullptr) {
 
 // Types path into the next file dialog and confirms it; an empty path
 // cancels. A "replace it?" question that follows is answered yes.
-void AnswerFileDialog(const QString& path, QString* title = nullptr) {
-  WhenModal<QFileDialog>([path, title](QFileDialog* dialog) {
+// replaceQuestion gets that question's text and then its buttons' texts.
+void AnswerFileDialog(const QString& path, QString* title = nullptr,
+                      QStringList* replaceQuestion = nullptr) {
+  WhenModal<QFileDialog>([path, title, replaceQuestion](QFileDialog* dialog) {
     if (title != nullptr) *title = dialog->windowTitle();
     if (path.isEmpty()) {
       dialog->reject();
@@ -118,9 +123,16 @@ void AnswerFileDialog(const QString& path, QString* title = nullptr) {
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->setText(path);
-    QTimer::singleShot(200, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    // Tied to the dialog: a question that never comes leaves no timer
+    // behind for the next test's boxes.
+    QTimer::singleShot(200, dialog, [replaceQuestion] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (replaceQuestion != nullptr) {
+          *replaceQuestion << box->text();
+          for (QAbstractButton* b : box->buttons()) *replaceQuestion << b->text();
+        }
         if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+      }
     });
     QTest::keyClick(edit, Qt::Key_Return);
   });
@@ -768,6 +780,123 @@ class MainDialogTest : public QObject {
       QCOMPARE(w.Status(), QString::fromUtf8("Znakovi „ШЩ“ ne postoje u kodnoj strani Latinica "
                                              "CP1250; uneti su kao „?“."));
       AnswerQuestion("O&dbaci");
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // Qt's own dialog speaks Serbian, opens at a size where names, sizes and
+  // dates can be read, and the first Enter after a whole typed path opens
+  // the file, even with the completion list open.
+  void fileDialogIsSerbianAndTheFirstEnterOpens() {
+    WriteBytes(File("a.txt"), "prvi");
+    WriteBytes(File("b.txt"), "drugi");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QStringList labels, buttons;
+      QSize size;
+      int nameColumn = 0;
+      bool listWasOpen = false;
+      WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+          if (label->isVisible()) labels << label->text();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+          if (button->isVisible()) buttons << button->text();
+        size = dialog->size();
+        if (auto* view = dialog->findChild<QTreeView*>("treeView"))
+          nameColumn = view->isVisible() ? view->header()->sectionSize(0) : 0;
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        edit->setFocus();
+        // The path as typed: its last letter by key, which opens the list.
+        const QString path = Q(File("b.txt"));
+        edit->setText(path.chopped(1));
+        QTest::keyClicks(edit, path.right(1));
+        listWasOpen = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        listWasOpen = QApplication::activePopupWidget() != nullptr;
+        QWidget* target = QApplication::activePopupWidget();
+        QTest::keyClick(target != nullptr ? target : edit, Qt::Key_Return);
+      });
+      w.Click(IDC_CHOOSE);
+      QVERIFY2(labels.contains(QString::fromUtf8("Traži u:")), qPrintable(labels.join('|')));
+      QVERIFY2(labels.contains(QString::fromUtf8("&Ime datoteke:")), qPrintable(labels.join('|')));
+      QVERIFY2(buttons.contains("Otvori") || buttons.contains("&Otvori"), qPrintable(buttons.join('|')));
+      QVERIFY2(buttons.contains(QString::fromUtf8("Otkaži")), qPrintable(buttons.join('|')));
+      QVERIFY(size.width() >= 640 && size.height() >= 420);
+      QVERIFY2(nameColumn >= size.width() / 3, qPrintable(QString::number(nameColumn)));
+      if (!listWasOpen) qWarning("the completion list did not open; one Enter still has to do");
+      QCOMPARE(w.Pane()->Bytes(), std::string("drugi"));
+      QCOMPARE(w.FileName()->text(), Q(File("b.txt")));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // Save As over an existing file asks in Serbian, with Serbian buttons.
+  void overwriteQuestionIsSerbian() {
+    WriteBytes(File("a.txt"), "prvi");
+    WriteBytes(File("b.txt"), "star");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      QStringList question;
+      AnswerFileDialog(Q(File("b.txt")), nullptr, &question);
+      w.Click(IDC_SAVE_AS);
+      QVERIFY(!question.isEmpty());
+      QCOMPARE(question.front(), QString::fromUtf8("b.txt već postoji.\nDa li želite da je zamenite?"));
+      QVERIFY2(question.contains("&Da") && question.contains("&Ne"), qPrintable(question.join('|')));
+      QCOMPARE(ReadBytes(File("b.txt")), std::string("prvi"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // The reason in an error message is Serbian Latin like the sentence
+  // around it, whatever language the system speaks.
+  void errorReasonsAreSerbian() {
+    qputenv("LANGUAGE", "sr");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("nema.txt")});
+    RunWindow([&](Window& w) {
+      const QString text = w.ClickExpectingMessage(IDC_OPEN);
+      QCOMPARE(text, QString::fromUtf8("Datoteka „") + Q(File("nema.txt")) +
+                         QString::fromUtf8("“ ne može da se otvori: nema takve datoteke ili fascikle"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    qunsetenv("LANGUAGE");
+  }
+
+  // The About box without the mouse: F1's help has a button for it.
+  void aboutFromTheKeyboard() {
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QString help;
+      QString about;
+      WhenModal<QMessageBox>([&](QMessageBox* box) {
+        help = box->text();
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
+      });
+      WhenModal<QDialog>(
+          [&](QDialog* box) {
+            about = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+          },
+          [](QDialog* box) { return qobject_cast<QMessageBox*>(box) == nullptr; });
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+      QTRY_COMPARE(about, QString("O programu"));
+      QVERIFY(help.contains(QString::fromUtf8("O programu")));
+      QVERIFY(w.widget->isVisible());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // The focus frame shows on the list from the start, before any Tab.
+  void focusFrameShowsAtStart() {
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.List()));
+      QVERIFY(w.widget->testAttribute(Qt::WA_KeyboardFocusChange));
+      const QImage withFrame = w.List()->grab().toImage();
+      w.widget->setAttribute(Qt::WA_KeyboardFocusChange, false);
+      const QImage withoutFrame = w.List()->grab().toImage();
+      QVERIFY(withFrame != withoutFrame);
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }

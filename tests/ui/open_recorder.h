@@ -12,10 +12,14 @@ namespace tavrik::testing {
 class OpenRecorder {
  public:
   OpenRecorder() {
-    previous_ = CLinkLabel::SetOpener([this](const std::string& a) { opened.push_back(a); });
+    previous_ = CLinkLabel::SetOpener([this](const std::string& a) {
+      opened.push_back(a);
+      return takes;
+    });
   }
   ~OpenRecorder() { CLinkLabel::SetOpener(previous_); }
   std::vector<std::string> opened;
+  bool takes = true;  // false: as if no program could open addresses
 
  private:
   CLinkLabel::Opener previous_;
