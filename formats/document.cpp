@@ -101,7 +101,8 @@ std::optional<std::string> MixedLinesInUtf8(std::string_view text, const Convers
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(at, end - at);
+    std::string_view line = text.substr(at, end - at);
+    if (at == 0 && line.substr(0, 3) == kBom) line.remove_prefix(3);  // no letter of the text
     if (!ValidUtf8(line)) {
       eightBit.append(line);
     } else if (HasNonAscii(line)) {
@@ -110,8 +111,10 @@ std::optional<std::string> MixedLinesInUtf8(std::string_view text, const Convers
     at = end;
   }
   if (!utf8Line || eightBit.empty()) return std::nullopt;
+  // A stray byte in a UTF-8 file is no 8-bit line: it passes as it is.
   const Detection together = Detect(eightBit);
-  const Encoding usual = IsEightBit(together.encoding) ? together.encoding : Encoding::cp1250;
+  if (!together.sure || !IsEightBit(together.encoding)) return std::nullopt;
+  const Encoding usual = together.encoding;
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   for (std::size_t at = 0; at < text.size();) {

@@ -41,14 +41,15 @@ std::string EscapeXml(std::string_view text) {
 }
 
 // What the elements of a member mean for its text.
-enum class Role { other, text, paragraph, tab, lineBreak, space };
+enum class Role { other, text, deleted, paragraph, tab, lineBreak, space };
 
 Role RoleOf(DocumentFormat format, std::string_view name) {
   const std::string_view space = NamespaceOf(name);
   const std::string_view local = LocalOf(name);
   if (format == DocumentFormat::docx) {
     if (space != kWord) return Role::other;
-    if (local == "t" || local == "delText") return Role::text;
+    if (local == "t") return Role::text;
+    if (local == "delText") return Role::deleted;
     if (local == "p") return Role::paragraph;
     if (local == "tab" || local == "ptab") return Role::tab;
     if (local == "br" || local == "cr") return Role::lineBreak;
@@ -145,20 +146,25 @@ class CXmlRuns {
         break;
       case Role::tab: runs.m_flow.Separate('\t'); break;
       case Role::lineBreak: runs.m_flow.Separate('\n'); break;
-      case Role::space: runs.m_flow.Separate(' '); break;
+      case Role::space:
+      case Role::deleted:  // words of their own, not of the text around them
+        runs.m_flow.Separate(' ');
+        break;
       default: break;
     }
     // In ODF a paragraph holds its characters itself; in Word only w:t does.
-    runs.m_open.push_back(role == Role::text ||
+    runs.m_open.push_back(role == Role::text || role == Role::deleted ||
                           (runs.m_format == DocumentFormat::odt && role == Role::paragraph));
   }
 
   static void XMLCALL OnEnd(void* self, const XML_Char* name) {
     auto& runs = *static_cast<CXmlRuns*>(self);
-    if (RoleOf(runs.m_format, name) == Role::paragraph) {
+    const Role role = RoleOf(runs.m_format, name);
+    if (role == Role::paragraph) {
       --runs.m_paragraphs;
       runs.m_flow.Separate('\n');
     }
+    if (role == Role::deleted) runs.m_flow.Separate(' ');
     if (!runs.m_open.empty()) runs.m_open.pop_back();
   }
 
