@@ -60,6 +60,11 @@ std::size_t PlaceholderEnd(std::string_view s, std::size_t at, std::size_t end, 
     if (close == std::string_view::npos || close >= end) return 0;
     i = close + 1;
   }
+  if (s[i] == 'L' && i + 1 < end && IsAsciiDigit(s[i + 1])) {  // Qt's %L1
+    ++i;
+    while (i < end && IsAsciiDigit(s[i])) ++i;
+    return i;
+  }
   const std::size_t digits = i;
   while (i < end && IsAsciiDigit(s[i])) ++i;
   if (i > digits && i < end && s[i] == '$') {
