@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "cli/format_conversion.h"
 #include "cli/kind_names.h"
 
 namespace tavrik::cli {
@@ -19,6 +20,7 @@ enum LongOnly {
   kBomOption,
   kAcronymsOption,
   kDjOption,
+  kFormatOption,
 };
 
 const option kLongOptions[] = {
@@ -33,6 +35,7 @@ const option kLongOptions[] = {
     {"bom", no_argument, nullptr, kBomOption},
     {"acronyms", required_argument, nullptr, kAcronymsOption},
     {"dj", no_argument, nullptr, kDjOption},
+    {"format", required_argument, nullptr, kFormatOption},
     {"tagged", no_argument, nullptr, 't'},
     {"output", required_argument, nullptr, 'o'},
     {"in-place", no_argument, nullptr, 'i'},
@@ -178,6 +181,10 @@ Options ParseCommandLine(int argc, char* argv[]) {
       case kBomOption: choice.bom = true; break;
       case kAcronymsOption: choice.acronyms = optarg; break;
       case kDjOption: choice.dj = true; break;
+      case kFormatOption:
+        ParseFormatOption(optarg);  // a usage error now, not at the first file
+        options.format = optarg;
+        break;
       case 'o': options.output = optarg; break;
       case 'i': inPlace = true; break;
       case 'b': options.backup = true; break;

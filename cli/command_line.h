@@ -18,6 +18,7 @@ struct Options {
   bool targetFollowsSource = false;  // no --to: the source's encoding
   std::string conversionName;  // the conversion as the user named it, for messages
   bool backup = false;
+  std::string format = "auto";  // --format: auto or a format name
   std::optional<std::string> output;
   std::vector<std::string> files;  // empty: standard input
 };

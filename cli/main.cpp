@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/conversion_pipeline.h"
 #include "cli/error_report.h"
+#include "cli/format_conversion.h"
 #include "cli/in_place.h"
 #include "cli/kind_names.h"
 #include "cli/usage_text.h"
@@ -176,7 +177,7 @@ int main(int argc, char* argv[]) {
   // The one place the options become a conversion, for -o and -i alike.
   const ConvertInto convert = [&options](const std::vector<std::string>& inputs, int outFd,
                                          const std::string& outName, CProgressLine& progress) {
-    return ConvertInputs(inputs, outFd, outName, RequestOf(options), progress);
+    return ConvertDocuments(inputs, outFd, outName, RequestOf(options), options.format, progress);
   };
   switch (options.action) {
     case Action::help: return PrintToStandardOutput(HelpText());
