@@ -59,8 +59,11 @@ struct Slot {
   // worker of the chunk before it; the chunks so hand it on in order.
   CarriedState start;
   std::size_t startFor = static_cast<std::size_t>(-1);
+  std::condition_variable started;  // startFor changed
 };
 
+// Each hand-over wakes only the thread that waits for it: a wake-up costs
+// far more than the lock, more so on a virtual machine.
 class CPipeline {
  public:
   CPipeline(int outFd, const std::string& outName, ConversionKind kind, bool tagged,
@@ -70,7 +73,8 @@ class CPipeline {
     // the others, up to the point where more would not help.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 3u);
-    m_slots.resize(workers + 3);
+    m_slotCount = workers + 3;
+    m_slots = std::make_unique<Slot[]>(m_slotCount);
     try {
       for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { Convert(); });
       m_writer = std::thread([this] { Write(); });
@@ -83,6 +87,7 @@ class CPipeline {
   ~CPipeline() { Stop(); }
 
   PipelineOutcome Run(const std::vector<std::string>& inputs) {
+    const bool preallocated = Preallocate(TotalInputSize(inputs));
     for (const std::string& name : inputs) {
       if (m_stop) break;
       ReadInput(name);
@@ -94,16 +99,38 @@ class CPipeline {
     last.endOfRun = true;
     Hand(last);
     WaitForWriter();
+    if (preallocated && ::ftruncate(m_outFd, static_cast<off_t>(m_written)) != 0 &&
+        !m_outcome.outputFailed) {
+      ReportFileError(m_outName, errno);
+      m_outcome.outputFailed = true;
+    }
     return m_outcome;
   }
 
  private:
+  Slot& SlotFor(std::size_t sequence) { return m_slots[sequence % m_slotCount]; }
+
+  // Blocks for the whole output at once, where it is a new, empty file:
+  // reserved page by page as the writes come, they take ext4 about a fifth
+  // of the time of a whole copy. The size is cut to the bytes written at
+  // the end.
+  bool Preallocate(std::uint64_t size) {
+    struct stat status {};
+    if (size == 0 || ::fstat(m_outFd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size != 0 || ::lseek(m_outFd, 0, SEEK_CUR) != 0 ||
+        (::fcntl(m_outFd, F_GETFL) & O_APPEND) != 0) {
+      return false;
+    }
+    return ::fallocate(m_outFd, 0, 0, static_cast<off_t>(size)) == 0;
+  }
+
   void Stop() {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_quit = true;
     }
-    m_changed.notify_all();
+    m_queued.notify_all();
+    m_converted.notify_all();
     for (std::thread& worker : m_workers) worker.join();
     if (m_writer.joinable()) m_writer.join();
     m_workers.clear();
@@ -134,9 +161,9 @@ class CPipeline {
   }
 
   Slot& TakeFreeSlot() {
-    Slot& slot = m_slots[m_nextRead % m_slots.size()];
+    Slot& slot = SlotFor(m_nextRead);
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [&] { return slot.stage == SlotStage::free; });
+    m_freed.wait(guard, [&] { return slot.stage == SlotStage::free; });
     return slot;
   }
 
@@ -147,12 +174,12 @@ class CPipeline {
       slot.sequence = m_nextRead++;
       m_toConvert.push_back(&slot);
     }
-    m_changed.notify_all();
+    m_queued.notify_one();
   }
 
   void WaitForWriter() {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [&] { return m_writerDone; });
+    m_freed.wait(guard, [&] { return m_writerDone; });
   }
 
   void Convert() {
@@ -160,7 +187,7 @@ class CPipeline {
       Slot* slot = nullptr;
       {
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [&] { return m_quit || !m_toConvert.empty(); });
+        m_queued.wait(guard, [&] { return m_quit || !m_toConvert.empty(); });
         if (m_toConvert.empty()) return;
         slot = m_toConvert.front();
         m_toConvert.erase(m_toConvert.begin());
@@ -175,18 +202,18 @@ class CPipeline {
       // order and none is overwritten before its chunk took it.
       if (slot->sequence > 0) {
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [&] { return slot->startFor == slot->sequence; });
+        slot->started.wait(guard, [&] { return slot->startFor == slot->sequence; });
       }
       const CarriedState start = slot->firstOfText ? CarriedState{} : slot->start;
       const CarriedState after =
           StateAfter(start, change, slot->in.get(), slot->inLength, m_tagged, m_kind);
+      Slot& next = SlotFor(slot->sequence + 1);
       {
-        Slot& next = m_slots[(slot->sequence + 1) % m_slots.size()];
         std::lock_guard<std::mutex> guard(m_lock);
         next.start = after;
         next.startFor = slot->sequence + 1;
       }
-      m_changed.notify_all();
+      next.started.notify_one();
       slot->outLength =
           ConvertChunk(start, slot->in.get(), slot->inLength, slot->out.get(), m_tagged, m_kind);
       if (slot->endOfText) {
@@ -196,16 +223,16 @@ class CPipeline {
         std::lock_guard<std::mutex> guard(m_lock);
         slot->stage = SlotStage::converted;
       }
-      m_changed.notify_all();
+      m_converted.notify_one();
     }
   }
 
   void Write() {
     for (std::size_t next = 0;; ++next) {
-      Slot& slot = m_slots[next % m_slots.size()];
+      Slot& slot = SlotFor(next);
       {
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [&] { return slot.stage == SlotStage::converted; });
+        m_converted.wait(guard, [&] { return slot.stage == SlotStage::converted; });
       }
       const bool endOfRun = slot.endOfRun;
       int error = 0;
@@ -215,13 +242,14 @@ class CPipeline {
         m_outcome.outputFailed = true;
         m_stop = true;
       }
+      if (!endOfRun && !m_outcome.outputFailed) m_written += slot.outLength;
       m_progress.Advance(slot.inLength);
       {
         std::lock_guard<std::mutex> guard(m_lock);
         slot.stage = SlotStage::free;
         if (endOfRun) m_writerDone = true;
       }
-      m_changed.notify_all();
+      m_freed.notify_one();
       if (endOfRun) return;
     }
   }
@@ -236,13 +264,17 @@ class CPipeline {
   std::function<void(const std::string&, const unsigned char*, std::size_t)> m_onFirstChunk;
 
  private:
-  std::vector<Slot> m_slots;
+  std::unique_ptr<Slot[]> m_slots;
+  std::size_t m_slotCount = 0;
   std::size_t m_nextRead = 0;  // reading thread only
+  std::uint64_t m_written = 0;  // writer only
   std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::vector<Slot*> m_toConvert;  // guarded by m_lock
-  bool m_quit = false;             // guarded by m_lock
-  bool m_writerDone = false;       // guarded by m_lock
+  std::condition_variable m_freed;      // a slot is free, or the writer is done: the reader
+  std::condition_variable m_queued;     // a chunk is read, or quit: the workers
+  std::condition_variable m_converted;  // a chunk is converted: the writer
+  std::vector<Slot*> m_toConvert;       // guarded by m_lock
+  bool m_quit = false;                  // guarded by m_lock
+  bool m_writerDone = false;            // guarded by m_lock
   std::atomic<bool> m_stop{false};
   PipelineOutcome m_outcome;  // inputFailed: reading thread; outputFailed: writer
   std::vector<std::thread> m_workers;
