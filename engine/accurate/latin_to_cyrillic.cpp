@@ -13,19 +13,23 @@
 #include "engine/accurate/stages.h"
 #include "engine/accurate/stays_latin.h"
 #include "engine/script_letters.h"
+#include "engine/utf8.h"
 
 namespace tavrik::accurate {
 namespace {
 
 // A longer run without spaces is taken in pieces of this size.
 constexpr std::size_t kRunMax = 1024;
-// The plain runs go through a window of this size at a time.
+// The plain runs go through a window of at most this size at a time.
 constexpr std::size_t kPlainWindow = 8192;
 // How far a word looks for the next word, and how much of it it reads.
 constexpr std::size_t kGapLook = 64;
 constexpr std::size_t kWordLook = 64;
 
 enum class Vote { none, small, title, capitals };
+
+// What a plain run does not hold.
+constexpr std::uint16_t kLook = kHard | kForeign | kCyrillic | kMark | kStressed;
 
 // Nouns a Roman numeral follows (poglavlje IV, razred VI).
 constexpr const char* kNumberedNouns[] = {
@@ -47,7 +51,7 @@ struct NextWord {
   std::size_t length = 0;
 };
 
-class CLatinToCyrillic final : public CScriptStage {
+class CLatinToCyrillic final : public CLatinToCyrillicStage {
  public:
   explicit CLatinToCyrillic(const AccurateOptions& options)
       : m_options(options), m_table(ClassTable()), m_pairs(DigraphRules()), m_dj(DjRules()) {}
@@ -116,7 +120,7 @@ class CLatinToCyrillic final : public CScriptStage {
 
   // The text of a tag (between < and >) in tagged mode: the contents of
   // script and style elements stay as they are.
-  void Markup(const char32_t* tag, std::size_t n) {
+  void Markup(const char32_t* tag, std::size_t n) override {
     auto is = [&](const char* name, std::size_t from) {
       std::size_t i = 0;
       for (; name[i] != 0; ++i) {
@@ -133,6 +137,126 @@ class CLatinToCyrillic final : public CScriptStage {
     }
   }
 
+  PlainUtf8Result RunPlainUtf8(const unsigned char* s, std::size_t n, unsigned char* d) override {
+    if (m_raw) return {};
+    // Mirrors PlainWindow over the code points of the bytes.
+    const std::uint16_t* const bits = m_table.bits;
+    std::size_t runStart = 0;
+    unsigned char* o = d;
+    unsigned char* oRun = d;
+    std::size_t wordStart = 0, wordEnd = 0, wordLetters = 0;
+    char32_t wordFirst = 0;
+    unsigned char* oWord = d;
+    bool word = false;
+    bool diacritic = false;
+    bool kept = false;  // a run of this call set the previous word
+    std::size_t keptStart = 0, keptEnd = 0;
+    std::uint16_t prev = kSpace;
+    std::size_t p = 0;
+    auto decode = [&](std::size_t at, char32_t& c) -> std::size_t {
+      if (s[at] < 0x80) {
+        c = s[at];
+        return 1;
+      }
+      const Utf8Step step = DecodeUtf8Step(s + at, n - at, false);
+      if (!step.valid || step.length == 0) return 0;
+      c = step.codePoint;
+      return step.length;
+    };
+    while (p < n) {
+      char32_t c = 0;
+      const std::size_t len = decode(p, c);
+      if (len == 0) break;  // no UTF-8, or cut: Run decides
+      const std::uint16_t k = Class(c);
+      if ((prev & kUpper) && !(k & kLower)) {
+        if ((k & kLatin) || wordLetters != 1 || IsRomanLetter(wordFirst)) break;
+      }
+      if (k & kSpace) {
+        if (word) {
+          m_previous = (bits[wordFirst] & kUpper) ? Vote::title : Vote::small;
+          kept = true;
+          keptStart = wordStart;
+          keptEnd = wordEnd;
+        }
+        if (diacritic) m_sawDiacritic = true;
+        diacritic = false;
+        if (k & kLineBreak) {
+          m_previous = Vote::none;
+          kept = false;
+          m_prevLength = 0;
+          m_prevInText = false;
+        }
+        for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
+        p += len;
+        runStart = p;
+        oRun = o;
+        word = false;
+        wordLetters = 0;
+        prev = k;
+        continue;
+      }
+      if ((k & kLook) || p - runStart >= kRunMax || (m_options.tagged && c == U'<')) break;
+      if ((prev & kLower) && (k & kUpper)) break;
+      if (k & kDot) {
+        char32_t next = 0;
+        if (p + len >= n || decode(p + len, next) == 0 || !(Class(next) & kSpace)) break;
+      }
+      if (k & kDigit) {
+        if (prev & kLatin) break;
+        *o++ = s[p];
+        ++p;
+        prev = k;
+        continue;
+      }
+      if (k & kLatin) {
+        if (prev & kDigit) break;
+        if (c >= 0x80) diacritic = true;
+        if ((prev & kPairStart) && (k & kPairSecond)) {
+          const std::size_t end = PlainPairWordUtf8(s, n, wordStart, oWord, o, diacritic);
+          if (end == 0) break;
+          wordEnd = end;
+          word = true;
+          wordLetters = 2;
+          char32_t last = 0;
+          std::size_t q = wordStart;
+          while (q < end) q += decode(q, last);
+          prev = Class(last);
+          p = end;
+          continue;
+        }
+        if (!(prev & kLatin)) {
+          wordStart = p;
+          wordLetters = 0;
+          wordFirst = c;
+          oWord = o;
+        }
+        ++wordLetters;
+        wordEnd = p + len;
+        word = true;
+        const char32_t cyrillic = m_table.cyrillic[c];
+        *o++ = static_cast<unsigned char>(0xC0 | (cyrillic >> 6));
+        *o++ = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
+      } else {
+        for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
+      }
+      p += len;
+      prev = k;
+    }
+    if (kept) {
+      // The previous word, small, for the rules that look back at it.
+      m_prevInText = false;
+      m_prevLength = 0;
+      std::size_t count = 0;
+      for (std::size_t q = keptStart; q < keptEnd; ++count) {
+        char32_t c = 0;
+        q += decode(q, c);
+        if (count < kPrevWordMax) m_prevWord[count] = LowerLatin(c);
+      }
+      m_prevLength = count <= kPrevWordMax ? count : 0;
+    }
+    return {runStart, static_cast<std::size_t>(oRun - d)};
+  }
+
  private:
   std::uint16_t Class(char32_t c) const {
     return c < kClassTableSize ? m_table.bits[c] : ClassOfRare(c);
@@ -147,12 +271,16 @@ class CLatinToCyrillic final : public CScriptStage {
   // letter; returns where the first other run starts, or where the last
   // run starts if the text ends in it (it may go on).
   std::size_t Plain(std::size_t i, std::vector<char32_t>& out) {
+    // The window grows while the text stays plain, so that the room made
+    // ready for a run that is not plain stays small.
+    std::size_t window = 64;
     for (;;) {
       bool blocked = false;
-      const std::size_t end = std::min(m_length, i + kPlainWindow);
+      const std::size_t end = std::min(m_length, i + window);
       const std::size_t stop = PlainWindow(i, end, out, blocked);
       if (blocked || end == m_length || stop == i) return stop;
       i = stop;
+      window = std::min(window * 2, kPlainWindow);
     }
   }
 
@@ -161,7 +289,9 @@ class CLatinToCyrillic final : public CScriptStage {
                           bool& blocked) {
     const std::size_t outStart = out.size();
     out.resize(outStart + (end - i));
-    char32_t* const w = out.data() + outStart - i;
+    char32_t* const o0 = out.data() + outStart;
+    char32_t* o = o0;
+    char32_t* oRun = o0;  // where the output of the run started
     const char32_t* const t = m_text;
     const std::uint16_t* const bits = m_table.bits;
     const char16_t* const cyrillic = m_table.cyrillic;
@@ -169,41 +299,160 @@ class CLatinToCyrillic final : public CScriptStage {
     std::size_t wordStart = i;
     std::size_t wordEnd = i;
     bool word = false;  // the run has a word: [wordStart, wordEnd) is its last
+    bool diacritic = false;  // the run has a letter beyond ASCII
     std::uint16_t prev = kSpace;
-    constexpr std::uint16_t kLook = kHard | kForeign | kDigit | kCyrillic | kMark | kStressed;
     std::size_t p = i;
     for (; p < end; ++p) {
       const char32_t c = t[p];
       const std::uint16_t k = c < kClassTableSize ? bits[c] : ClassOfRare(c);
+      if ((prev & kUpper) && !(k & kLower)) {
+        // A capital ends a word: fine for a word of one letter that is no
+        // Roman numeral (U, A, S); a word in capitals needs a closer look.
+        if ((k & kLatin) || wordEnd - wordStart != 1 || IsRomanLetter(t[wordStart])) break;
+      }
       if (k & kSpace) {
-        if (prev & kUpper) break;  // a capital ends a word: a numeral or an acronym?
         if (word) SetPrevious((bits[t[wordStart]] & kUpper) ? Vote::title : Vote::small, wordStart, wordEnd);
+        if (diacritic) m_sawDiacritic = true;
+        diacritic = false;
         if (k & kLineBreak) SetPrevious(Vote::none, 0, 0);
-        w[p] = c;
+        *o++ = c;
         runStart = p + 1;
+        oRun = o;
         word = false;
         prev = k;
         continue;
       }
       if ((k & kLook) || p - runStart >= kRunMax) break;
-      if ((prev & kUpper) && !(k & kLower)) break;
       if ((prev & kLower) && (k & kUpper)) break;
-      if ((prev & kPairStart) && (k & kPairSecond)) break;
       if ((k & kDot) && (p + 1 >= m_length || !(Class(t[p + 1]) & kSpace))) break;
+      if (k & kDigit) {
+        if (prev & kLatin) break;  // MP3, 3D: a unit of letters and digits
+        *o++ = c;
+        prev = k;
+        continue;
+      }
       if (k & kLatin) {
-        if (c >= 0x80) m_sawDiacritic = true;
+        if (prev & kDigit) break;
+        if (c >= 0x80) diacritic = true;
+        if ((prev & kPairStart) && (k & kPairSecond)) {
+          // A pair: the rules decide for the whole word.
+          std::size_t q = 0;
+          char32_t* const oWord = o - (p - wordStart);
+          char32_t* const oEnd = PlainPairWord(wordStart, end, oWord, q, diacritic);
+          if (oEnd == nullptr) break;
+          o = oEnd;
+          wordEnd = q;
+          word = true;
+          p = q - 1;
+          prev = bits[t[q - 1]];
+          continue;
+        }
         if (!(prev & kLatin)) wordStart = p;
         wordEnd = p + 1;
         word = true;
-        w[p] = cyrillic[c];
+        *o++ = cyrillic[c];
       } else {
-        w[p] = c;
+        *o++ = c;
       }
       prev = k;
     }
     blocked = p < end;
-    out.resize(outStart + (runStart - i));
+    out.resize(outStart + static_cast<std::size_t>(oRun - o0));
     return runStart;
+  }
+
+  static bool IsRomanLetter(char32_t c) {
+    return c == U'I' || c == U'V' || c == U'L' || c == U'C' || c == U'D' || c == U'M';
+  }
+
+  // A plain word with a pair from start: written to o with the rules;
+  // returns the end of the output and sets end to the word's end, or
+  // returns null when the word is not plain (a closer look decides).
+  char32_t* PlainPairWord(std::size_t start, std::size_t limit, char32_t* o, std::size_t& end,
+                          bool& diacritic) {
+    if (m_options.djAsDje) return nullptr;
+    const char32_t* const t = m_text;
+    std::uint8_t letters[kRuleWordMax];
+    std::size_t n = 0;
+    std::size_t q = start;
+    for (; q < limit; ++q) {
+      const char32_t c = t[q];
+      const std::uint16_t k = Class(c);
+      if (!(k & kLatin)) {
+        if (k & (kLook | kDigit)) return nullptr;
+        break;
+      }
+      if ((k & kLook) || ((k & kUpper) && q != start) || n == kRuleWordMax) return nullptr;
+      letters[n] = RuleLetter(c);
+      if (letters[n] == kNoRuleLetter) return nullptr;
+      ++n;
+    }
+    if (q == limit && (limit < m_length || !m_final)) return nullptr;  // it may go on
+    bool split[kRuleWordMax] = {};
+    m_pairs.Mark(letters, n, split);
+    for (std::size_t r = start, index = 0; r < q; ++r, ++index) {
+      const char32_t c = t[r];
+      if (c >= 0x80) diacritic = true;
+      if (r + 1 < q && !split[index]) {
+        if (const char32_t folded = FoldLatinDigraph(c, t[r + 1])) {
+          *o++ = folded;
+          ++r;
+          ++index;
+          continue;
+        }
+      }
+      *o++ = m_table.cyrillic[c];
+    }
+    end = q;
+    return o;
+  }
+
+  // PlainPairWord over UTF-8: the word's output goes to o; returns its end
+  // (a byte offset), or 0 when the word is not plain. out moves past it.
+  std::size_t PlainPairWordUtf8(const unsigned char* s, std::size_t n, std::size_t start,
+                                unsigned char* o, unsigned char*& out, bool& diacritic) {
+    if (m_options.djAsDje) return 0;
+    std::uint8_t letters[kRuleWordMax];
+    char32_t codes[kRuleWordMax];
+    std::size_t count = 0;
+    std::size_t q = start;
+    while (q < n) {
+      char32_t c = s[q];
+      std::size_t len = 1;
+      if (c >= 0x80) {
+        const Utf8Step step = DecodeUtf8Step(s + q, n - q, false);
+        if (!step.valid || step.length == 0) return 0;
+        c = step.codePoint;
+        len = step.length;
+      }
+      const std::uint16_t k = Class(c);
+      if (!(k & kLatin)) {
+        if (k & (kLook | kDigit)) return 0;
+        break;
+      }
+      if ((k & kLook) || ((k & kUpper) && q != start) || count == kRuleWordMax) return 0;
+      letters[count] = RuleLetter(c);
+      if (letters[count] == kNoRuleLetter) return 0;
+      codes[count++] = c;
+      q += len;
+    }
+    if (q == n) return 0;  // the word may go on
+    bool split[kRuleWordMax] = {};
+    m_pairs.Mark(letters, count, split);
+    for (std::size_t r = 0; r < count; ++r) {
+      char32_t cyrillic = m_table.cyrillic[codes[r]];
+      if (codes[r] >= 0x80) diacritic = true;
+      if (r + 1 < count && !split[r]) {
+        if (const char32_t folded = FoldLatinDigraph(codes[r], codes[r + 1])) {
+          cyrillic = folded;
+          ++r;
+        }
+      }
+      *o++ = static_cast<unsigned char>(0xC0 | (cyrillic >> 6));
+      *o++ = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
+    }
+    out = o;
+    return q;
   }
 
   // The previous word's vote, and where its letters are in the text.
@@ -602,7 +851,7 @@ class CLatinToCyrillic final : public CScriptStage {
 
 }  // namespace
 
-std::unique_ptr<CScriptStage> MakeLatinToCyrillic(const AccurateOptions& options) {
+std::unique_ptr<CLatinToCyrillicStage> MakeLatinToCyrillic(const AccurateOptions& options) {
   return std::make_unique<CLatinToCyrillic>(options);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/accurate/stages.h"
 #include "engine/code_point.h"
 #include "engine/script_stage.h"
 
@@ -309,6 +310,74 @@ TEST(AccurateStage, OutputDoesNotDependOnTheBlocks) {
       ASSERT_EQ(RunCut(*stage, source, cuts), whole);
     }
   }
+}
+
+// As the converter would use the byte path: plain runs straight in UTF-8,
+// the rest through Run, cut at the given points.
+std::string RunMixed(accurate::CLatinToCyrillicStage& stage, const std::string& text,
+                     std::size_t cut) {
+  std::string out;
+  std::u32string pending;
+  std::vector<char32_t> changed;
+  std::size_t pos = 0;
+  unsigned char buffer[4096];
+  while (pos < text.size() || !pending.empty()) {
+    std::size_t end = std::min(text.size(), pos + cut);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (pending.empty() && pos < end) {
+      const auto* source = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+      const std::size_t n = std::min<std::size_t>(end - pos, sizeof buffer / 2);
+      const accurate::PlainUtf8Result r = stage.RunPlainUtf8(source, n, buffer);
+      out.append(reinterpret_cast<const char*>(buffer), r.written);
+      pos += r.consumed;
+    }
+    // The next piece, to the next space, through Run.
+    std::size_t stop = pos;
+    while (stop < end && text[stop] != ' ') ++stop;
+    if (stop < end) ++stop;
+    if (stop == pos && pos < end) stop = end;
+    pending += Decode(text.substr(pos, stop - pos));
+    pos = stop;
+    const bool final = pos >= text.size();
+    changed.clear();
+    const std::size_t used = stage.Run(pending.data(), pending.size(), final, changed);
+    pending.erase(0, used);
+    out += Encode(std::u32string(changed.begin(), changed.end()));
+    if (final && !pending.empty()) break;
+  }
+  stage.Reset();
+  return out;
+}
+
+TEST(AccurateStage, TheUtf8PathKeepsTheRulesAndTheirContext) {
+  const std::string text =
+      "Ljubav i konjunkcija, nadživeti: Uroš II i Luj XIV. A onda poglavlje IV "
+      "SRPSKI JEZIK i PDF, ćevapi, Đorđe 1999. godine %s http://a.b/c "
+      "Njegoš U raju MI SMO, zemlja njiva; „navodnici“ — crtica.\nVI vek\n";
+  for (bool keep : {true, false}) {
+    AccurateOptions options;
+    options.keepAcronyms = keep;
+    const auto whole = accurate::MakeLatinToCyrillic(options);
+    const std::string expected = Encode(RunCut(*whole, Decode(text), {}));
+    for (std::size_t cut : {1u, 7u, 16u, 61u, 5000u}) {
+      const auto stage = accurate::MakeLatinToCyrillic(options);
+      EXPECT_EQ(RunMixed(*stage, text, cut), expected) << cut;
+    }
+  }
+}
+
+TEST(AccurateStage, TheUtf8PathTakesOnlyCompleteRuns) {
+  const auto stage = accurate::MakeLatinToCyrillic({});
+  unsigned char out[64];
+  const std::string text = "zemlja i nebo Pdf";
+  const auto r = stage->RunPlainUtf8(reinterpret_cast<const unsigned char*>(text.data()),
+                                     text.size(), out);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), r.written), "земља и небо ");
+  EXPECT_EQ(r.consumed, 14u);
+  const std::string capitals = "PDF ";
+  const auto none = stage->RunPlainUtf8(reinterpret_cast<const unsigned char*>(capitals.data()),
+                                        capitals.size(), out);
+  EXPECT_EQ(none.consumed, 0u);
 }
 
 TEST(AccurateStage, LongRunsWithoutSpacesAreTakenInPieces) {
