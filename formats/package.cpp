@@ -262,8 +262,10 @@ class CArchive {
     zip_error_init(&error);
     m_source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (m_source == nullptr) throw std::bad_alloc();
-    zip_source_keep(m_source);
     m_zip = zip_open_from_source(m_source, forWriting ? ZIP_CHECKCONS : ZIP_RDONLY, &error);
+    // Kept past the archive's end, which writes the new package into it;
+    // a failed open leaves it to us alone.
+    if (m_zip != nullptr) zip_source_keep(m_source);
     if (m_zip == nullptr) {
       const std::string why = zip_error_strerror(&error);
       zip_error_fini(&error);

@@ -67,7 +67,10 @@ std::string DocumentXmlOf(const std::string& package) {
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive == nullptr) return "(no zip)";
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return "(no zip)";
+  }
   zip_file_t* file = zip_fopen(archive, "word/document.xml", 0);
   std::string out;
   char part[4096];

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +56,10 @@ std::vector<std::pair<std::string, std::string>> Unzip(const std::string& bytes)
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   EXPECT_NE(archive, nullptr) << zip_error_strerror(&error);
-  if (archive == nullptr) return members;
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return members;
+  }
   for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_file_t* file = zip_fopen_index(archive, index, 0);
@@ -246,11 +248,24 @@ bool IsTextMemberName(const std::string& name) {
          name == "styles.xml";
 }
 
-// Everything but the text of the runs: the markup of a member.
+// Everything but the text of the runs: the markup of a member (in ODF
+// every character of a paragraph may be text, so none is kept there).
 std::string Markup(const std::string& xml, bool word) {
-  static const std::regex wordRuns("(<w:(?:t|delText)(?: [^>]*)?>)[^<]*(</w:)");
-  static const std::regex odfText(">[^<]*<");
-  return std::regex_replace(xml, word ? wordRuns : odfText, word ? "$1$2" : "><");
+  std::string out;
+  bool inRun = false;
+  for (std::size_t i = 0; i < xml.size();) {
+    const std::size_t open = std::min(xml.find('<', i), xml.size());
+    if (word && !inRun) out.append(xml, i, open - i);
+    if (open == xml.size()) break;
+    const std::size_t close = xml.find('>', open);
+    const std::string tag = xml.substr(open, close - open + 1);
+    inRun = (tag.starts_with("<w:t>") || tag.starts_with("<w:t ") ||
+             tag.starts_with("<w:delText")) &&
+            !tag.ends_with("/>");
+    out += tag;
+    i = close + 1;
+  }
+  return out;
 }
 
 struct PackageCase {
