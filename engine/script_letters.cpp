@@ -93,7 +93,7 @@ constexpr CyrillicRow kOtherCyrillic[] = {
 };
 
 struct CyrillicMap {
-  std::array<std::array<char32_t, 3>, 0x60> latin{};  // U+0400-U+045F
+  std::array<std::array<char32_t, 3>, 0x100> latin{};  // U+0400-U+04FF
 };
 
 CyrillicMap BuildCyrillicMap() {
@@ -101,7 +101,7 @@ CyrillicMap BuildCyrillicMap() {
   for (int b = 0x80; b < 256; ++b) {
     const char16_t from = DecodeByte(CodePage::Cp1251, static_cast<unsigned char>(b));
     const std::int32_t to = Cyrillic1251ToLatin1250[b];
-    if (from < 0x400 || from >= 0x460 || to == b) continue;
+    if (from < 0x400 || from >= 0x500 || to == b) continue;
     auto& out = map.latin[from - 0x400];
     if (to > 0xFF) {
       out = {DecodeByte(CodePage::Cp1250, static_cast<unsigned char>(to >> 8)),
@@ -111,7 +111,8 @@ CyrillicMap BuildCyrillicMap() {
     }
   }
   for (const CyrillicRow& row : kOtherCyrillic) {
-    map.latin[row.cyrillic - 0x400] = {row.latin[0], row.latin[1], row.latin[2]};
+    static_assert(sizeof(map.latin) / sizeof(map.latin[0]) == 0x100);
+    map.latin.at(row.cyrillic - 0x400) = {row.latin[0], row.latin[1], row.latin[2]};
   }
   return map;
 }
@@ -154,7 +155,7 @@ char32_t FoldLatinDigraph(char32_t first, char32_t second) {
 }
 
 int CyrillicToLatinLetter(char32_t c, char32_t out[3]) {
-  if (c >= 0x400 && c < 0x460) {
+  if (c >= 0x400 && c < 0x500) {
     const auto& latin = CyrillicLetters().latin[c - 0x400];
     if (latin[0] != 0) {
       int n = 0;
