@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"kept Latin letters", kLatToCyr, "Qwerty x", "Qwертy x"},
         TextRow{"cyrillic stays", kLatToCyr, "Ђак and Lj", "Ђак анд Љ"},
         TextRow{"literal capitals", kCyrToLat, "Љубав ЊЕГОШ џеп", "LJubav NJEGOŠ džep"},
-        TextRow{"other cyrillic", kCyrToLat, "щука, объём, юг, Ѓорѓе", "ščuka, ob\"ëm, jug, Đorđe"},
+        TextRow{"other cyrillic", kCyrToLat, "щука, объём, юг, Ѓорѓе, Ґанок", "ščuka, ob\"ëm, jug, Đorđe, Ganok"},
         TextRow{"latin stays", kCyrToLat, "Ćao Шта", "Ćao Šta"},
         TextRow{"tagged", Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
                 "<a title=\"Lj\">Lj</a> L<b>j", "<a title=\"Lj\">Љ</a> Л<b>ј"},
