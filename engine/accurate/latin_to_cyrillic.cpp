@@ -173,7 +173,9 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       }
       if (k & kSpace) {
         if (word) {
-          m_previous = (bits[wordFirst] & kUpper) ? Vote::title : Vote::small;
+          m_previous = !(bits[wordFirst] & kUpper) ? Vote::small
+                       : wordLetters > 1           ? Vote::title
+                                                   : Vote::none;
           kept = true;
           keptStart = wordStart;
           keptEnd = wordEnd;
@@ -311,7 +313,12 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         if ((k & kLatin) || wordEnd - wordStart != 1 || IsRomanLetter(t[wordStart])) break;
       }
       if (k & kSpace) {
-        if (word) SetPrevious((bits[t[wordStart]] & kUpper) ? Vote::title : Vote::small, wordStart, wordEnd);
+        if (word) {
+          const Vote vote = !(bits[t[wordStart]] & kUpper) ? Vote::small
+                            : wordEnd - wordStart > 1      ? Vote::title
+                                                           : Vote::none;
+          SetPrevious(vote, wordStart, wordEnd);
+        }
         if (diacritic) m_sawDiacritic = true;
         diacritic = false;
         if (k & kLineBreak) SetPrevious(Vote::none, 0, 0);
@@ -515,7 +522,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       uppers += (c & kUpper) != 0;
     }
     if (letters == 0) return Vote::none;
-    if (uppers == letters) return letters >= 2 ? Vote::capitals : Vote::title;
+    // A capital alone (U, I, V.) is no name a numeral could follow.
+    if (uppers == letters) return letters >= 2 ? Vote::capitals : Vote::none;
     return firstUpper && uppers == 1 ? Vote::title : Vote::small;
   }
 
@@ -635,7 +643,9 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     }
     if (mixed && IsCapitalsAndI(t + p, q - p)) mixed = false;  // BiH, KiM
     const bool cyrillic = (all & kCyrillic) != 0;
-    const bool identifier = markers >= 2 || (markers == 1 && (all & kDigit));
+    // An identifier (snake_case) stays, unless it is made of Serbian words.
+    const bool identifier =
+        (markers >= 2 || (markers == 1 && (all & kDigit))) && !HasSerbianLetter(t + p, q - p);
     if (!cyrillic && (all & kLatin) && ((all & kForeign) || mixed || identifier)) {
       out.insert(out.end(), t + p, t + q);
       NoteDiacritics(p, q);
@@ -699,10 +709,14 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       if (!IsRomanAlsoWord(w, n)) return true;
       // A single letter with a dot is an initial (V. Karadžić).
       if (n == 1 && end < m_length && m_text[end] == U'.') return false;
-      if (m_previous == Vote::title) return true;  // Luj XIV, Petar I
+      // After a name: a ruler's number (Luj XIV, Petar I), written in I V X.
+      bool ivx = true;
+      for (std::size_t k = 0; k < n; ++k) ivx = ivx && (w[k] == U'I' || w[k] == U'V' || w[k] == U'X');
+      if (m_previous == Vote::title && ivx) return true;
       if (PreviousWordIsOneOf(kNumberedNouns, std::size(kNumberedNouns))) return true;
-      const NextWord next = Next(end, complete);
-      return IsCenturyWord(next);
+      if (IsCenturyWord(Next(end, complete))) return true;
+      if (IsRomanSerbianWord(w, n)) return false;
+      // CD, MDI: an abbreviation, as the acronyms below
     }
     if (!m_options.keepAcronyms || n < 2 || n > 5) return false;
     for (std::size_t k = 0; k < n; ++k) {
@@ -712,6 +726,14 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     if (m_previous == Vote::capitals) return false;  // a line in capitals
     const NextWord next = Next(end, complete);
     return next.vote != Vote::capitals;
+  }
+
+  bool HasSerbianLetter(const char32_t* w, std::size_t n) const {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t letter = RuleLetter(w[k]);
+      if (letter >= 26 && letter != kNoRuleLetter) return true;
+    }
+    return false;
   }
 
   // Capitals with one small i between them: Serbian abbreviations of

@@ -263,11 +263,22 @@ bool IsRomanNumeral(const char32_t* w, std::size_t n) {
 }
 
 bool IsRomanAlsoWord(const char32_t* w, std::size_t n) {
+  if (IsRomanSerbianWord(w, n)) return true;
+  // Short ones with C, D or M are more often abbreviations (CD, MDI, DC).
+  if (n <= 3) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (w[k] == U'C' || w[k] == U'D' || w[k] == U'M') return true;
+    }
+  }
+  return false;
+}
+
+bool IsRomanSerbianWord(const char32_t* w, std::size_t n) {
   // Serbian words in capitals and single letters (initials, the
   // conjunction I) that are also Roman numerals.
-  // The dictionary's words of two letters or more that read as numerals.
-  static constexpr const char* kWords[] = {"CD", "CM", "CV", "DC", "DI", "DIV", "IV", "LI",
-                                           "LIV", "MD", "MI", "MII", "VI"};
+  // The dictionary's words of two letters or more that read as numerals
+  // (its abbreviations CD, CM, CV, DC, MD are left to the rule above).
+  static constexpr const char* kWords[] = {"DI", "DIV", "IV", "LI", "LIV", "MI", "MII", "VI"};
   if (n == 1) return true;
   for (const char* word : kWords) {
     if (std::strlen(word) != n) continue;

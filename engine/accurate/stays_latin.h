@@ -28,7 +28,11 @@ void TrimPunctuation(const char32_t* text, std::size_t n, std::size_t* begin, st
 bool IsRomanNumeral(const char32_t* word, std::size_t n);
 
 // Whether an upper-case Roman numeral is also a Serbian word (LI, MI, VI,
-// DIV ...): only the words around it tell.
+// DIV ...) or an abbreviation (CD, MDI): only the words around it tell.
 bool IsRomanAlsoWord(const char32_t* word, std::size_t n);
+
+// Whether it is one of those Serbian words, or a single letter (the
+// conjunction I, an initial).
+bool IsRomanSerbianWord(const char32_t* word, std::size_t n);
 
 }  // namespace tavrik::accurate

@@ -165,7 +165,7 @@ TEST(AccurateStaysLatin, Placeholders) {
   ExpectRows(kToCyrillic, {
       {"Otvori %s", "Отвори %s"},
       {"%1$s od %2$s", "%1$s од %2$s"},
-      {"%d datoteka, %5.2f MB, %lu bajtova", "%d датотека, %5.2f MB, %lu бајтова"},
+      {"%d datoteka, %5.2f sekundi, %lu bajtova", "%d датотека, %5.2f секунди, %lu бајтова"},
       {"%.*s je %-10s", "%.*s је %-10s"},
       {"Kopiram %1 u %2", "Копирам %1 у %2"},
       {"{0} stavki, {name} je, {0:d}", "{0} ставки, {name} је, {0:d}"},
@@ -209,6 +209,8 @@ TEST(AccurateStaysLatin, RomanNumeralsInContext) {
       {"MI SMO DIV", "МИ СМО ДИВ"},
       {"Da li ste i VI bili tu?", "Да ли сте и ВИ били ту?"},
       {"V. Karadžić", "В. Караџић"},
+      {"U/I greška", "У/И грешка"},
+      {"Naziv C odrednika", "Назив Ц одредника"},
   });
 }
 
@@ -220,6 +222,7 @@ TEST(AccurateStaysLatin, MenuMarkersStayAndTheirLetterConverts) {
       {"&Izlaz", "&Излаз"},
       {"Podešavan_je", "Подешава_ње"},
       {"GTK_THEME_NAME", "GTK_THEME_NAME"},
+      {"niske_g_ui_kanala_čitanja", "ниске_г_уи_канала_читања"},  // translated: Serbian words
   });
 }
 
@@ -232,11 +235,13 @@ TEST(AccurateStaysLatin, AcronymsAsAnOption) {
       {"UPOZORENJE: disk je pun", "УПОЗОРЕЊЕ: диск је пун"},
       {"PAŽNJA", "ПАЖЊА"},
       {"USB-a", "USB-а"},
+      {"Priključi CD", "Прикључи CD"},
   }, keep);
   AccurateOptions convert;
   convert.keepAcronyms = false;
   ExpectRows(kToCyrillic, {
       {"Sačuvaj kao PDF ili HTML", "Сачувај као ПДФ или ХТМЛ"},
+      {"MDI vrednost. Priključi CD", "МДИ вредност. Прикључи ЦД"},
       {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
   }, convert);
 }
