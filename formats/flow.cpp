@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/code_page_text.h"
 #include "engine/utf8.h"
 
 namespace tavrik::formats {
@@ -41,6 +42,57 @@ ConversionSpec TextSpec(ConversionSpec spec) {
   spec.accurateOptions.tagged = false;
   spec.addBom = false;
   return spec;
+}
+
+CodePage PageOfEncoding(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::cp1251: return CodePage::Cp1251;
+    case Encoding::iso8859_5: return CodePage::Iso8859_5;
+    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
+    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
+    default: return CodePage::Cp1250;
+  }
+}
+
+bool FoldsWithNext(char32_t first, char32_t second) {
+  const bool j = second == U'j' || second == U'J';
+  const bool zh = second == U'ž' || second == U'Ž';
+  return ((first == U'l' || first == U'L' || first == U'n' || first == U'N') && j) ||
+         ((first == U'd' || first == U'D') && zh);
+}
+
+// The characters text becomes by its letters alone: a digraph folds into
+// one Cyrillic letter, љ, њ and џ spread into two Latin ones, a combining
+// mark joins its letter.
+std::size_t LetterCount(std::string_view text, Encoding encoding, ScriptChange change) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const CodePage page = PageOfEncoding(encoding);
+  std::size_t count = 0;
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c;
+    if (IsEightBit(encoding)) {
+      c = DecodeByte(page, bytes[i++]);
+    } else if (bytes[i] < 0x80) {
+      c = bytes[i++];
+    } else {
+      const Utf8Step step = DecodeUtf8Step(bytes + i, text.size() - i, true);
+      c = step.valid ? step.codePoint : 0xFFFD;
+      i += step.length == 0 ? 1 : step.length;
+    }
+    if (c >= 0x300 && c <= 0x36F) continue;
+    if (change == ScriptChange::latinToCyrillic && FoldsWithNext(previous, c)) {
+      previous = 0;
+      continue;
+    }
+    if (change == ScriptChange::cyrillicToLatin &&
+        (c == U'љ' || c == U'њ' || c == U'џ' || c == U'Љ' || c == U'Њ' || c == U'Џ')) {
+      ++count;
+    }
+    ++count;
+    previous = c;
+  }
+  return count;
 }
 
 }  // namespace
@@ -168,15 +220,24 @@ bool CFlow::LineUp() {
 
 std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_t at) {
   const std::string_view start = std::string_view(m_text).substr(in.begin, at - in.begin);
+  const std::string_view word = std::string_view(m_out).substr(out.begin, out.end - out.begin);
+  // Counting letters is enough where the word came out as its letters say
+  // (it nearly always does); elsewhere the start of it is converted alone.
+  if (m_checkedWord != in.begin) {
+    m_checkedWord = in.begin;
+    m_lettersTell =
+        in.end - in.begin > kLongWord ||
+        LetterCount(std::string_view(m_text).substr(in.begin, in.end - in.begin), m_spec.from,
+                    m_spec.change) == CharacterCount(word, m_spec.to);
+  }
   std::size_t characters;
-  if (start.size() > kLongWord) {
-    characters = CharacterCount(start, m_spec.from);
+  if (m_lettersTell) {
+    characters = LetterCount(start, m_spec.from, m_spec.change);
   } else {
     m_scratch.clear();
     Convert(m_part, start, m_scratch);
     characters = CharacterCount(m_scratch, m_spec.to);
   }
-  const std::string_view word = std::string_view(m_out).substr(out.begin, out.end - out.begin);
   return out.begin + ByteOfCharacter(word, characters, m_spec.to);
 }
 

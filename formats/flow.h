@@ -73,6 +73,8 @@ class CFlow {
   CConverter m_converter;
   CConverter m_part;  // the start of a word, to find where a boundary in it goes
   std::string m_scratch;
+  std::size_t m_checkedWord = static_cast<std::size_t>(-1);  // the word m_lettersTell is of
+  bool m_lettersTell = false;
 };
 
 }  // namespace tavrik::formats
