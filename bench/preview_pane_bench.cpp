@@ -1,14 +1,22 @@
 // The preview pane with a 2,000,000-byte text: showing it, reading it back
 // and showing it in another code page.
+#include <array>
 #include <string>
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include "engine/code_page_text.h"
 #include "platform/qt/preview_pane.h"
 
 namespace {
+
+tavrik::TextEncoding PageEncoding(tavrik::CodePage page) {
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) chars[b] = tavrik::DecodeByte(page, static_cast<unsigned char>(b));
+  return tavrik::TextEncoding::EightBit(QStringLiteral("page"), chars);
+}
 
 // Serbian Latin text in CP1250, lines of about 70 bytes.
 std::string Text(std::size_t size, const char* lineBreak) {
@@ -48,10 +56,13 @@ BENCHMARK(BM_Bytes)->Unit(benchmark::kMillisecond);
 void BM_SwitchCodePage(benchmark::State& state) {
   tavrik::CPreviewPane pane;
   pane.SetBytes(Text(2'000'000, "\r\n"));
-  bool cyrillic = false;
+  const tavrik::TextEncoding latin = PageEncoding(tavrik::CodePage::Cp1250);
+  const tavrik::TextEncoding cyrillic = PageEncoding(tavrik::CodePage::Cp1251);
+  pane.SetEncoding(latin);
+  bool toCyrillic = false;
   for (auto _ : state) {
-    cyrillic = !cyrillic;
-    pane.SetCodePage(cyrillic ? tavrik::CodePage::Cp1251 : tavrik::CodePage::Cp1250);
+    toCyrillic = !toCyrillic;
+    pane.SetEncoding(toCyrillic ? cyrillic : latin);
   }
 }
 BENCHMARK(BM_SwitchCodePage)->Unit(benchmark::kMillisecond);
