@@ -15,6 +15,7 @@ struct Document {
   // controls already shows sensible values.
   bool keepBackup = true;
   bool tagged = false;
+  bool accurate = false;    // accurate transliteration (for a script change)
   ConversionKind kind = 0;  // -1 when the conversion list has no selection
 };
 

@@ -1,5 +1,6 @@
 #include "document/document_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -7,11 +8,50 @@
 
 #include "document/file_store.h"
 #include "document/one_step_conversion.h"
+#include "engine/converter.h"
 
 namespace tavrik {
 namespace {
 
-bool IsConversionKind(ConversionKind kind) { return kind >= 0 && kind < kKindCount; }
+// The window's conversion of a kind, or nullptr when the list shows none.
+const ConversionEntry* WindowConversion(ConversionKind kind) {
+  const ConversionEntry* entry = FindConversion(kind);
+  return entry != nullptr && entry->inWindow ? entry : nullptr;
+}
+
+// The seven keep the engine's exact bytes: ConvertText, unless the
+// accurate rules are asked for a script change.
+bool ByTheTables(const ConversionEntry& entry, bool accurate) {
+  return entry.number < kKindCount && !(accurate && entry.change != ScriptChange::none);
+}
+
+ConversionSpec WindowSpec(const ConversionEntry& entry, bool tagged, bool accurate) {
+  ConversionSpec spec = SpecOf(entry, tagged, accurate && entry.change != ScriptChange::none);
+  // A character the target cannot hold must not end the text half-way.
+  spec.unmappable = Unmappable::replace;
+  return spec;
+}
+
+std::uint64_t CharacterCount(const std::string& text, Encoding encoding) {
+  if (IsEightBit(encoding)) return text.size();
+  std::uint64_t count = 0;
+  for (char byte : text)
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+// A general conversion of a file in place: read whole (for reading and
+// writing, so a read-only file is refused untouched), converted, and
+// replaced with the backup rule.
+void ConvertFileBySpec(const std::string& path, const ConversionSpec& spec, bool keepBackup,
+                       ConversionReport* report) {
+  const std::string bytes = ReadFileBytes(path, CFile::modeReadWrite, kLargestConvertibleFile);
+  const std::string converted = ConvertString(spec, bytes, report);
+  WriteWithBackup(path, reinterpret_cast<const unsigned char*>(converted.data()),
+                  static_cast<std::uint32_t>(converted.size()), keepBackup);
+}
+
+constexpr std::size_t kDetectionSample = 64 * 1024;
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -43,6 +83,36 @@ const char* CountForm(std::uint64_t n, const char* one, const char* few, const c
   }
 }
 
+const char* EncodingTitle(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::cp1250: return "Latinica CP1250";
+    case Encoding::cp1251: return "Ćirilica CP1251";
+    case Encoding::iso8859_5: return "Ćirilica ISO-8859-5";
+    case Encoding::yusciiLatin: return "Latinica YUSCII";
+    case Encoding::yusciiCyrillic: return "Ćirilica YUSCII";
+    case Encoding::utf8: return "UTF-8";
+  }
+  return "";
+}
+
+const ConversionEntry* MatchingConversion(const ConversionEntry& chosen, const Detection& detected) {
+  if (!detected.sure || !detected.nonAscii || detected.encoding == chosen.from) return nullptr;
+  const ConversionEntry* best = nullptr;
+  int bestScore = -1;
+  for (const ConversionEntry& entry : Conversions()) {
+    if (!entry.inWindow || entry.from != detected.encoding) continue;
+    int score = 0;
+    if (entry.change == chosen.change) score += 4;
+    if (entry.to == chosen.to) score += 2;
+    // A script change that the text's own script allows.
+    if ((entry.change == ScriptChange::latinToCyrillic && detected.script == Script::latin) ||
+        (entry.change == ScriptChange::cyrillicToLatin && detected.script == Script::cyrillic))
+      score += 1;
+    if (score > bestScore) best = &entry, bestScore = score;
+  }
+  return best;
+}
+
 std::string ShortName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -62,6 +132,17 @@ std::string SavedText(const std::string& fileName, bool backupKept) {
 std::string ConvertedText(std::uint64_t characters, const std::string& conversion) {
   return "Pretvoreno: " + GroupedNumber(characters) + " " +
          CountForm(characters, "znak", "znaka", "znakova") + ", " + conversion;
+}
+
+std::string MismatchText(const Detection& detected, const ConversionEntry& chosen,
+                         const ConversionEntry* offered) {
+  std::string seen = EncodingTitle(detected.encoding);
+  if (detected.encoding == Encoding::utf8 && detected.script != Script::none)
+    seen += detected.script == Script::latin ? " (latinica)" : " (ćirilica)";
+  std::string text = "Tekst izgleda kao " + seen + ", a „" + chosen.listText + "“ čita " +
+                     EncodingTitle(chosen.from) + ".";
+  if (offered != nullptr) text += std::string(" Predlog: „") + offered->listText + "“.";
+  return text;
 }
 
 std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept) {
@@ -88,7 +169,21 @@ bool DocumentCommands::LoadPreview() {
 
 void DocumentCommands::ReportOpened(bool cut) {
   view_.Report(OpenedText(document_.fileName, loadedBytes_));
+  CheckEncoding();
   if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+}
+
+void DocumentCommands::CheckEncoding() {
+  const ConversionEntry* chosen = WindowConversion(document_.kind);
+  if (chosen == nullptr) return;
+  const std::string& text = document_.previewText;
+  const Detection detected = DetectEncoding(reinterpret_cast<const unsigned char*>(text.data()),
+                                            std::min(text.size(), kDetectionSample));
+  if (!detected.sure || !detected.nonAscii || detected.encoding == chosen->from) return;
+  const ConversionEntry* offered = MatchingConversion(*chosen, detected);
+  view_.OfferConversion(OpenedText(document_.fileName, loadedBytes_) + ". " +
+                            MismatchText(detected, *chosen, offered),
+                        offered);
 }
 
 void DocumentCommands::WritePreview() {
@@ -149,7 +244,8 @@ void DocumentCommands::Convert() {
   }
   // ConvertText would copy the text unchanged for such a kind; converting
   // nothing while looking as if it did would mislead, so say so instead.
-  if (!IsConversionKind(document_.kind)) {
+  const ConversionEntry* entry = WindowConversion(document_.kind);
+  if (entry == nullptr) {
     view_.Warn(kNoConversionSelected);
     return;
   }
@@ -158,18 +254,26 @@ void DocumentCommands::Convert() {
     view_.Warn(kTextTooLarge);
     return;
   }
-  const auto length = static_cast<std::int32_t>(document_.previewText.size());
-  // The engine only reads its source, so the text itself serves as one.
-  std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);
-  const std::int32_t count =
-      ConvertText(reinterpret_cast<const unsigned char*>(document_.previewText.data()),
-                  destination.data(), length, document_.tagged, document_.kind);
-  document_.previewText.assign(reinterpret_cast<const char*>(destination.data()),
-                               static_cast<std::size_t>(count));
+  const std::uint64_t characters = CharacterCount(document_.previewText, entry->from);
+  ConversionReport report;
+  if (ByTheTables(*entry, document_.accurate)) {
+    const auto length = static_cast<std::int32_t>(document_.previewText.size());
+    // The engine only reads its source, so the text itself serves as one.
+    std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);
+    const std::int32_t count =
+        ConvertText(reinterpret_cast<const unsigned char*>(document_.previewText.data()),
+                    destination.data(), length, document_.tagged, document_.kind);
+    document_.previewText.assign(reinterpret_cast<const char*>(destination.data()),
+                                 static_cast<std::size_t>(count));
+  } else {
+    document_.previewText = ConvertString(WindowSpec(*entry, document_.tagged, document_.accurate),
+                                          document_.previewText, &report);
+  }
   view_.ShowPreviewAsTargetOf(document_.kind);
   view_.UpdateData(false);
-  view_.Report(ConvertedText(static_cast<std::uint64_t>(length),
-                             view_.ConversionName(document_.kind)));
+  std::string status = ConvertedText(characters, entry->listText);
+  if (report.replaced > 0) status += ". " + std::string(kUnmappableReplaced);
+  view_.Report(status);
 }
 
 void DocumentCommands::Save() {
@@ -196,14 +300,20 @@ void DocumentCommands::SaveAs() {
 
 void DocumentCommands::ConvertFilesInPlace() {
   view_.UpdateData(true);
-  if (!IsConversionKind(document_.kind)) {
+  const ConversionEntry* entry = WindowConversion(document_.kind);
+  if (entry == nullptr) {
     view_.Warn(kNoConversionSelected);
     return;
   }
   std::vector<std::string> converted;
   for (const std::string& path : view_.AskFilesToConvert(document_.fileName)) {
     document_.fileName = path;
-    ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup);
+    if (ByTheTables(*entry, document_.accurate)) {
+      ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup);
+    } else {
+      ConvertFileBySpec(path, WindowSpec(*entry, document_.tagged, document_.accurate),
+                        document_.keepBackup, nullptr);
+    }
     converted.push_back(path);
     view_.UpdateData(false);
   }

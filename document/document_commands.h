@@ -9,6 +9,9 @@
 
 #include "document/document.h"
 #include "engine/convert.h"
+#include "engine/detect.h"
+#include "engine/encoding.h"
+#include "engine/registry.h"
 
 namespace tavrik {
 
@@ -16,6 +19,8 @@ inline constexpr const char* kNothingToConvert = "Nema teksta koji bi trebalo pr
 inline constexpr const char* kNothingToSave = "Nema teksta koji bi trebalo snimiti.";
 inline constexpr const char* kNoConversionSelected = "Izaberite vrstu pretvaranja.";
 inline constexpr const char* kTextTooLarge = "Tekst je prevelik za pretvaranje.";
+inline constexpr const char* kUnmappableReplaced =
+    "Neki znakovi ne postoje u odredišnoj kodnoj strani; zamenjeni su znakom „?“.";
 inline constexpr const char* kUnsavedChanges =
     "Tekst u pregledu je promenjen i nije snimljen. Da li da ga snimim?";
 
@@ -39,10 +44,22 @@ const char* CountForm(std::uint64_t n, const char* one, const char* few, const c
 // The last part of a path: what the status line names a file by.
 std::string ShortName(const std::string& path);
 
+// The window's name of an encoding: "Latinica CP1250", "UTF-8", ...
+const char* EncodingTitle(Encoding encoding);
+
+// The entry of the window's list to offer when a text reads as detected
+// but the chosen conversion expects another encoding: one that reads the
+// detected encoding, doing what the chosen one does as far as can be. None
+// when the detection is not sure, finds no letters beyond ASCII, or
+// agrees.
+const ConversionEntry* MatchingConversion(const ConversionEntry& chosen, const Detection& detected);
+
 // The status line's texts.
 std::string OpenedText(const std::string& fileName, std::uint64_t bytes);
 std::string SavedText(const std::string& fileName, bool backupKept);
 std::string ConvertedText(std::uint64_t characters, const std::string& conversion);
+std::string MismatchText(const Detection& detected, const ConversionEntry& chosen,
+                         const ConversionEntry* offered);
 std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept);
 
 // The answer to the question before unsaved changes go.
@@ -67,6 +84,10 @@ class DocumentView {
   virtual void Warn(const std::string& text) = 0;
   // The status line under the preview.
   virtual void Report(const std::string& text) = 0;
+  // A notice on the status line that the text does not look like what the
+  // chosen conversion reads, with a button that picks offered (if any).
+  // The window never switches by itself.
+  virtual void OfferConversion(const std::string& notice, const ConversionEntry* offered) = 0;
 
   // Whether the preview holds changes that are not on disk, and the
   // question whether to save them first.
@@ -91,8 +112,6 @@ class DocumentView {
   virtual void ShowPreviewAsSourceOf(ConversionKind kind) = 0;
   virtual void ShowPreviewAsTargetOf(ConversionKind kind) = 0;
 
-  // The list text of a conversion kind, for the status line.
-  virtual std::string ConversionName(ConversionKind kind) = 0;
 };
 
 class DocumentCommands {
@@ -118,6 +137,8 @@ class DocumentCommands {
   // previewText to fileName, with the backup rule; reports it.
   void WritePreview();
   void ReportOpened(bool cut);
+  // The detection's word on the loaded text against the chosen conversion.
+  void CheckEncoding();
 
   Document& document_;
   DocumentView& view_;

@@ -17,7 +17,7 @@ inline constexpr int IDB_ABOUT = 134;      // About box picture
 inline constexpr int IDC_HAND = 137;       // pointing-hand cursor
 
 // Controls without an id (labels, group boxes, pictures).
-inline constexpr int IDC_STATIC = -1;
+inline constexpr int IDC_STATIC = -1;  // the layer's kNoControlId
 
 // Main window controls.
 inline constexpr int IDC_KIND = 1000;
@@ -33,6 +33,8 @@ inline constexpr int IDC_CONVERT = 1010;
 inline constexpr int IDC_ONE_STEP = 1011;
 inline constexpr int IDC_STATUS = 1012;            // status line under the preview
 inline constexpr int IDC_PREVIEW_ENCODING = 1013;  // the preview frame's encoding
+inline constexpr int IDC_ACCURATE = 1014;          // accurate transliteration
+inline constexpr int IDC_OFFER = 1015;             // picks the conversion offered
 
 // About box controls.
 inline constexpr int IDC_LINK = 1016;

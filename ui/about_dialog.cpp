@@ -3,13 +3,14 @@
 #include <QColor>
 
 #include "resources/artwork/artwork.h"
+#include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
 namespace tavrik {
 
 // The link is set up before its control exists; the label keeps the values
 // until it is attached and first painted.
-CAboutDialog::CAboutDialog() : CDialog(IDD_ABOUTBOX) {
+CAboutDialog::CAboutDialog() : CDialog(FindDialogTemplate(IDD_ABOUTBOX)) {
   link.SetLabelColor(QColor(0, 0, 255))
       .SetUnderlined(true)
       .EnableLink(true)

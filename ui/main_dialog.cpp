@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "document/settings_file.h"
+#include "document/window_options.h"
 #include "resources/resource_ids.h"
 #include "resources/translations/translations.h"
+#include "ui/conversion_list.h"
 #include "ui/text_encodings.h"
 #include "ui/window_chrome.h"
 
@@ -43,18 +45,18 @@ class CMainDialog::View final : public DocumentView {
 
   void ReadChoices() override {
     CDataExchange dx(&dialog_, true);
-    int keepBackup = 0;
-    int tagged = 0;
-    DDX_Check(&dx, IDC_KEEP_BACKUP, keepBackup);
-    DDX_Check(&dx, IDC_TAGGED, tagged);
-    DDX_CBIndex(&dx, IDC_KIND, dialog_.document_.kind);
-    dialog_.document_.keepBackup = keepBackup != 0;
-    dialog_.document_.tagged = tagged != 0;
+    dialog_.ExchangeChoices(&dx);
   }
 
   void Warn(const std::string& text) override { AfxMessageBox(text, MB_ICONWARNING); }
 
   void Report(const std::string& text) override { dialog_.ShowStatus(text); }
+
+  void OfferConversion(const std::string& notice, const ConversionEntry* offered) override {
+    dialog_.ShowStatus(notice, true);
+    dialog_.offered_ = offered != nullptr ? offered->number : -1;
+    if (offered != nullptr) dialog_.GetDlgItem(IDC_OFFER)->widget()->show();
+  }
 
   bool PreviewModified() override { return dialog_.Preview()->isModified(); }
 
@@ -116,17 +118,12 @@ class CMainDialog::View final : public DocumentView {
     dialog_.pendingPreview_ = PendingPreview{true, &TargetPaneEncoding(kind)};
   }
 
-  std::string ConversionName(ConversionKind kind) override {
-    auto* list = qobject_cast<QComboBox*>(dialog_.GetDlgItem(IDC_KIND)->widget());
-    return list != nullptr ? list->itemText(kind).toStdString() : std::string();
-  }
-
  private:
   CMainDialog& dialog_;
 };
 
 CMainDialog::CMainDialog(CWnd* parent)
-    : CDialog(IDD_MAIN_DIALOG, parent),
+    : CDialog(&MainWindowTemplate(), parent),
       view_(std::make_unique<View>(*this)),
       commands_(document_, *view_) {
   OnClicked(IDC_CHOOSE, [this] { commands_.Choose(); });
@@ -144,6 +141,8 @@ CMainDialog::CMainDialog(CWnd* parent)
   // A choice counts from the moment it is made.
   OnClicked(IDC_TAGGED, [this] { view_->ReadChoices(); });
   OnClicked(IDC_KEEP_BACKUP, [this] { view_->ReadChoices(); });
+  OnClicked(IDC_ACCURATE, [this] { view_->ReadChoices(); });
+  OnClicked(IDC_OFFER, [this] { TakeOffer(); });
   OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
 }
 
@@ -179,6 +178,7 @@ bool CMainDialog::OnInitDialog() {
   auto* redo = new QShortcut(QKeySequence::Redo, dialogWidget());
   QObject::connect(redo, &QShortcut::activated, pane, &CPreviewPane::Redo);
 
+  GetDlgItem(IDC_OFFER)->widget()->hide();
   LoadSettings();
   view_->EnableOpenAndSave(!document_.fileName.empty());
   view_->ShowPreviewAsSourceOf(document_.kind);
@@ -203,27 +203,61 @@ void CMainDialog::DoDataExchange(CDataExchange* dx) {
     pendingPreview_.reset();
   }
   DDX_Text(dx, IDC_FILE_NAME, document_.fileName);
+  ExchangeChoices(dx);
+}
+
+void CMainDialog::ExchangeChoices(CDataExchange* dx) {
   int keepBackup = document_.keepBackup ? 1 : 0;
   DDX_Check(dx, IDC_KEEP_BACKUP, keepBackup);
   document_.keepBackup = keepBackup != 0;
   int tagged = document_.tagged ? 1 : 0;
   DDX_Check(dx, IDC_TAGGED, tagged);
   document_.tagged = tagged != 0;
-  DDX_CBIndex(dx, IDC_KIND, document_.kind);
+  int accurate = document_.accurate ? 1 : 0;
+  DDX_Check(dx, IDC_ACCURATE, accurate);
+  document_.accurate = accurate != 0;
+  // The list holds conversions by number, not by position.
+  int index = ListIndexOf(document_.kind);
+  DDX_CBIndex(dx, IDC_KIND, index);
+  if (dx->m_bSaveAndValidate) {
+    const auto entries = WindowConversions();
+    document_.kind = index >= 0 && index < static_cast<int>(entries.size()) ? entries[index]->number : -1;
+  }
+  EnableAccurate();
+}
+
+// The accurate rules are about changing the script; without a change the
+// box has nothing to say.
+void CMainDialog::EnableAccurate() {
+  const ConversionEntry* entry = FindConversion(document_.kind);
+  if (CWnd* box = GetDlgItem(IDC_ACCURATE))
+    box->EnableWindow(entry != nullptr && entry->change != ScriptChange::none);
+}
+
+// The offered conversion becomes the choice, as if picked in the list.
+void CMainDialog::TakeOffer() {
+  const int index = ListIndexOf(offered_);
+  GetDlgItem(IDC_OFFER)->widget()->hide();
+  if (index < 0) return;
+  auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND)->widget());
+  list->setCurrentIndex(index);
+  OnKindSelected();
+  ShowStatus("Izabrano: " + std::string(WindowConversions()[index]->listText));
+  list->setFocus(Qt::OtherFocusReason);
 }
 
 // Another conversion picked in the list: the same bytes, read as that
 // conversion's input.
 void CMainDialog::OnKindSelected() {
   view_->ReadChoices();
-  auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND)->widget());
-  if (list == nullptr || list->currentIndex() < 0) return;
-  Preview()->SetEncoding(SourcePaneEncoding(list->currentIndex()));
+  if (document_.kind < 0) return;
+  Preview()->SetEncoding(SourcePaneEncoding(document_.kind));
 }
 
 void CMainDialog::ShowStatus(const std::string& text, bool notice) {
   QLabel* status = Label(IDC_STATUS);
   if (status == nullptr) return;
+  if (CWnd* offer = GetDlgItem(IDC_OFFER)) offer->widget()->hide();
   const QString full = QString::fromStdString(text);
   // A long file name is shortened in the middle rather than cut off.
   status->setText(status->fontMetrics().elidedText(full, Qt::ElideMiddle, status->width()));
@@ -269,6 +303,7 @@ void CMainDialog::LoadSettings() {
   document_.keepBackup = settings.keepBackup;
   document_.kind = settings.kind;
   document_.fileName = settings.fileName;
+  document_.accurate = ReadWindowOptions(WindowOptionsPath()).accurate;
 }
 
 void CMainDialog::SaveSettings() {
@@ -279,6 +314,8 @@ void CMainDialog::SaveSettings() {
   settings.kind = document_.kind;
   settings.fileName = document_.fileName;
   WriteSettingsFile(SettingsPath(), settings);
+  // Beside the record, never inside it: the record keeps its layout.
+  WriteWindowOptions(WindowOptionsPath(), {.accurate = document_.accurate});
 }
 
 void CMainDialog::OnOK() {

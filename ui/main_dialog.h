@@ -40,7 +40,10 @@ class CMainDialog : public CDialog {
   };
 
   void LoadSettings();
+  void ExchangeChoices(CDataExchange* dx);
+  void EnableAccurate();
   void OnKindSelected();
+  void TakeOffer();
   void ShowStatus(const std::string& text, bool notice = false);
   void ShowPreviewEncoding();
   void TextNotHeld(const QString& characters, bool replaced);
@@ -51,6 +54,7 @@ class CMainDialog : public CDialog {
   std::unique_ptr<View> view_;
   DocumentCommands commands_;
   std::optional<PendingPreview> pendingPreview_;
+  ConversionKind offered_ = -1;  // what the offer button picks
 };
 
 }  // namespace tavrik

@@ -2,46 +2,46 @@
 
 #include <array>
 
+#include "document/document_commands.h"
+#include "engine/code_page_text.h"
+#include "engine/registry.h"
+
 namespace tavrik {
 namespace {
 
-const char* NameOf(CodePage page) {
-  switch (page) {
-    case CodePage::Cp1250: return "Latinica CP1250";
-    case CodePage::Cp1251: return "Ćirilica CP1251";
-    case CodePage::Iso8859_5: return "Ćirilica ISO-8859-5";
-    case CodePage::LatinYuscii: return "Latinica YUSCII";
-    case CodePage::CyrillicYuscii: return "Ćirilica YUSCII";
+TextEncoding Build(Encoding encoding) {
+  const QString name = QString::fromUtf8(EncodingTitle(encoding));
+  CodePage page = CodePage::Cp1250;
+  switch (encoding) {
+    case Encoding::utf8: return TextEncoding::Utf8(name);
+    case Encoding::cp1250: page = CodePage::Cp1250; break;
+    case Encoding::cp1251: page = CodePage::Cp1251; break;
+    case Encoding::iso8859_5: page = CodePage::Iso8859_5; break;
+    case Encoding::yusciiLatin: page = CodePage::LatinYuscii; break;
+    case Encoding::yusciiCyrillic: page = CodePage::CyrillicYuscii; break;
   }
-  return "";
-}
-
-TextEncoding Build(CodePage page) {
   std::array<char16_t, 256> chars{};
   for (int b = 0; b < 256; ++b) chars[b] = DecodeByte(page, static_cast<unsigned char>(b));
-  return TextEncoding::EightBit(QString::fromUtf8(NameOf(page)), chars);
+  return TextEncoding::EightBit(name, chars);
 }
 
 }  // namespace
 
-const TextEncoding& PaneEncoding(CodePage page) {
-  static const std::array<TextEncoding, kCodePageCount> encodings = {
-      Build(CodePage::Cp1250), Build(CodePage::Cp1251), Build(CodePage::Iso8859_5),
-      Build(CodePage::LatinYuscii), Build(CodePage::CyrillicYuscii)};
-  return encodings[static_cast<std::size_t>(page)];
-}
-
-const TextEncoding& Utf8PaneEncoding() {
-  static const TextEncoding utf8 = TextEncoding::Utf8(QStringLiteral("UTF-8"));
-  return utf8;
+const TextEncoding& PaneEncoding(Encoding encoding) {
+  static const std::array<TextEncoding, kEncodingCount> encodings = {
+      Build(Encoding::cp1250),      Build(Encoding::cp1251),         Build(Encoding::iso8859_5),
+      Build(Encoding::yusciiLatin), Build(Encoding::yusciiCyrillic), Build(Encoding::utf8)};
+  return encodings[static_cast<std::size_t>(encoding)];
 }
 
 const TextEncoding& SourcePaneEncoding(ConversionKind kind) {
-  return PaneEncoding(SourceCodePage(kind));
+  const ConversionEntry* entry = FindConversion(kind);
+  return PaneEncoding(entry != nullptr ? entry->from : Encoding::cp1250);
 }
 
 const TextEncoding& TargetPaneEncoding(ConversionKind kind) {
-  return PaneEncoding(TargetCodePage(kind));
+  const ConversionEntry* entry = FindConversion(kind);
+  return PaneEncoding(entry != nullptr ? entry->to : Encoding::cp1250);
 }
 
 }  // namespace tavrik

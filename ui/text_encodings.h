@@ -2,16 +2,16 @@
 // knowledge of the code pages, with the names the window gives them.
 #pragma once
 
-#include "engine/code_page_text.h"
 #include "engine/convert.h"
+#include "engine/encoding.h"
 #include "platform/qt/text_encoding.h"
 
 namespace tavrik {
 
-const TextEncoding& PaneEncoding(CodePage page);
-const TextEncoding& Utf8PaneEncoding();
+const TextEncoding& PaneEncoding(Encoding encoding);
 
-// What a conversion kind reads and what it writes.
+// What a conversion reads and what it writes; CP1250 for a number the
+// registry does not know.
 const TextEncoding& SourcePaneEncoding(ConversionKind kind);
 const TextEncoding& TargetPaneEncoding(ConversionKind kind);
 

@@ -7,6 +7,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/message_box.h"
+#include "engine/registry.h"
 #include "resources/artwork/artwork.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
@@ -49,20 +50,21 @@ bool OnChromeSysCommand(unsigned id) {
 
 // One paragraph to a line: the message box wraps the lines itself.
 std::string ProgramHelpText() {
+  // The list's own texts, from the registry the list is filled from.
+  std::string conversions;
+  int n = 0;
+  for (const ConversionEntry& entry : Conversions())
+    if (entry.inWindow) conversions += std::to_string(++n) + ". " + entry.listText + "\n";
   return
       "Tavrik pretvara srpski tekst između latinice i ćirilice i između "
       "kodnih strana.\n"
       "\n"
-      "Vrste pretvaranja:\n"
-      "1. Latinica 1250 -> Ćirilica CP1251\n"
-      "2. Latinica YUSCII (DOS) -> Ćirilica CP1251\n"
-      "3. Latinica YUSCII (DOS) -> Latinica 1250\n"
-      "4. Ćirilica YUSCII (DOS) -> Ćirilica CP1251\n"
-      "5. Ćirilica CP 1251 -> Latinica 1250\n"
-      "6. Ćirilica CP 1251 -> Ćirilica ISO-8859-5\n"
-      "7. Ćirilica ISO-8859-5 -> Ćirilica CP 1251\n"
-      "U prve dve Lj, Nj i Dž postaju Љ, Њ i Џ; u petoj Љ, Њ i Џ postaju "
-      "Lj, Nj i Dž.\n"
+      "Vrste pretvaranja:\n" +
+      conversions +
+      "U pretvaranjima iz latinice u ćirilicu Lj, Nj i Dž postaju Љ, Њ i Џ, "
+      "a iz ćirilice u latinicu Љ, Њ i Џ postaju Lj, Nj i Dž. \"Tačno "
+      "preslovljavanje\" uz to pazi na velika slova, na reči u kojima "
+      "nj, lj i dž nisu jedno slovo i na ono što ostaje latinicom.\n"
       "\n"
       "Dva načina rada:\n"
       "Preko pregleda: \"Izaberi...\" učitava datoteku u pregled, "

@@ -13,8 +13,6 @@
 #include "platform/qt/error_report.h"
 #include "platform/qt/template_dialog.h"
 #include "platform/qt/win_app.h"
-#include "resources/dialog_templates.h"
-#include "resources/resource_ids.h"
 
 namespace tavrik {
 namespace {
@@ -41,7 +39,7 @@ class ReturnFilter : public QObject {
 
 }  // namespace
 
-CDialog::CDialog(int templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
+CDialog::CDialog(const DialogTemplate* tpl, CWnd* parent) : tpl_(tpl), parent_(parent) {}
 
 // Controls attached by DDX_Control are members of the derived class, gone by now.
 CDialog::~CDialog() {
@@ -62,7 +60,7 @@ void CDialog::TearDown() {
 }
 
 int CDialog::DoModal() {
-  const DialogTemplate* tpl = FindDialogTemplate(templateId_);
+  const DialogTemplate* tpl = tpl_;
   if (tpl == nullptr || QApplication::instance() == nullptr) return -1;
   TearDown();
 
@@ -78,7 +76,7 @@ int CDialog::DoModal() {
   Attach(dialog_);
   const BuiltDialog built = BuildDialog(dialog_, *tpl);
   for (const BuiltControl& b : built.controls) {
-    if (b.tpl->id == IDC_STATIC) continue;
+    if (b.tpl->id == kNoControlId) continue;
     auto wnd = std::make_unique<CWnd>();
     wnd->Attach(b.widget);
     Connect(b.widget, b.tpl->id);
@@ -181,7 +179,7 @@ void CDialog::EndDialog(int result) {
 QDialog* CDialog::dialogWidget() const { return dialog_; }
 
 bool CDialog::OnInitDialog() {
-  const DialogTemplate* tpl = FindDialogTemplate(templateId_);
+  const DialogTemplate* tpl = tpl_;
   if (tpl != nullptr) {
     for (const ComboItems& items : tpl->comboItems) {
       CWnd* wnd = GetDlgItem(items.controlId);

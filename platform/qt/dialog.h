@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/wnd.h"
 
 namespace tavrik {
@@ -43,12 +44,14 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
 class CDialog : public CWnd {
  public:
-  explicit CDialog(int templateId, CWnd* parent = nullptr);
+  // The template is the caller's and must outlive the dialog; nullptr makes
+  // DoModal fail.
+  explicit CDialog(const DialogTemplate* tpl, CWnd* parent = nullptr);
   ~CDialog() override;
 
   // Builds the dialog from its template, initialises it and runs it modally.
-  // Returns IDOK, IDCANCEL (or the code given to EndDialog), or -1 when the
-  // template is missing.
+  // Returns IDOK, IDCANCEL (or the code given to EndDialog), or -1 without
+  // a template.
   int DoModal();
 
   // true: every bound control into its member; false: every member into its
@@ -65,7 +68,7 @@ class CDialog : public CWnd {
   // The Qt dialog while it exists (between DoModal's start and end).
   QDialog* dialogWidget() const;
 
-  int templateId() const { return templateId_; }
+  int templateId() const { return tpl_ != nullptr ? tpl_->id : 0; }
 
  protected:
   // Fills the combo boxes from the template, then UpdateData(false). The
@@ -107,7 +110,7 @@ class CDialog : public CWnd {
   void SystemCommand(unsigned id);
   void ShowSystemMenu(int x, int y);
 
-  int templateId_;
+  const DialogTemplate* tpl_;
   CWnd* parent_;
   TemplateDialog* dialog_ = nullptr;
   bool transferring_ = false;

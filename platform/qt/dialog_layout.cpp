@@ -69,7 +69,7 @@ QWidget* CreateControl(const ControlTemplate& c, QDialog* dialog) {
       picture->setFrameStyle((c.styles & kSunken) != 0 ? QFrame::Panel | QFrame::Sunken
                                                         : QFrame::NoFrame);
       picture->setAlignment(Qt::AlignCenter);
-      const QPixmap pixmap(QStringLiteral(":/tavrik/bitmap/%1").arg(c.imageId));
+      const QPixmap pixmap(c.image != nullptr ? QString::fromUtf8(c.image) : QString());
       if (!pixmap.isNull()) picture->setPixmap(pixmap);
       w = picture;
       break;

@@ -8,7 +8,7 @@
 
 #include <QFont>
 
-#include "resources/dialog_templates.h"
+#include "platform/qt/dialog_template.h"
 
 class QDialog;
 class QWidget;

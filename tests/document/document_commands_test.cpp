@@ -10,7 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "document/settings_file.h"
+#include "document/window_options.h"
+#include "engine/converter.h"
+#include "engine/registry.h"
 #include "platform/file/file_exception.h"
 
 namespace tavrik {
@@ -75,7 +80,9 @@ class FakeView : public DocumentView {
   void ShowPreviewAsTargetOf(ConversionKind kind) override {
     log.push_back("target-of:" + std::to_string(kind));
   }
-  std::string ConversionName(ConversionKind kind) override { return "vrsta " + std::to_string(kind); }
+  void OfferConversion(const std::string& notice, const ConversionEntry* offered) override {
+    log.push_back("offer:" + (offered != nullptr ? std::to_string(offered->number) : "-") + ":" + notice);
+  }
 
   bool modified = false;
   UnsavedAnswer unsavedAnswer = UnsavedAnswer::cancel;
@@ -229,8 +236,8 @@ TEST_F(DocumentCommandsTest, ConvertReadsConvertsAndWritesBack) {
     view.controls.tagged = row.tagged;
     commands.Convert();
     EXPECT_EQ(view.log, (Log{"read", "target-of:" + std::to_string(row.kind), "write",
-                             std::string("status:Pretvoreno: ") + row.counted + ", vrsta " +
-                                 std::to_string(row.kind)}));
+                             std::string("status:Pretvoreno: ") + row.counted + ", " +
+                                 FindConversion(row.kind)->listText}));
     EXPECT_EQ(view.controls.previewText, expected) << row.in;
   }
 }
@@ -253,7 +260,9 @@ TEST_F(DocumentCommandsTest, NothingToDoIsAWarningAndNoChange) {
   const Row rows[] = {
       {"Convert empty", &DocumentCommands::Convert, "", 0, kNothingToConvert},
       {"Convert no kind", &DocumentCommands::Convert, "Konj", -1, kNoConversionSelected},
-      {"Convert kind 7", &DocumentCommands::Convert, "Konj", 7, kNoConversionSelected},
+      {"Convert kind 40", &DocumentCommands::Convert, "Konj", 40, kNoConversionSelected},
+      {"Convert kind 17 (not in the window)", &DocumentCommands::Convert, "Konj", 17,
+       kNoConversionSelected},
       {"Save empty", &DocumentCommands::Save, "", 0, kNothingToSave},
       {"Save As empty", &DocumentCommands::SaveAs, "", 0, kNothingToSave},
       {"one-step no kind", &DocumentCommands::ConvertFilesInPlace, "x", -1, kNoConversionSelected},
@@ -472,6 +481,120 @@ TEST(StatusText, NumbersAndTheirNouns) {
             "Pretvoreno: 1.234 znaka, Latinica 1250 -> Ćirilica CP1251");
   EXPECT_EQ(SavedText("/tekst/pismo.txt", true), "Snimljeno: pismo.txt (kopija: pismo.txt.bak)");
   EXPECT_EQ(SavedText("pismo.txt", false), "Snimljeno: pismo.txt");
+}
+
+// Beyond the seven, and with the accurate rules, Convert goes through the
+// general converter; the seven without them keep ConvertText's bytes.
+TEST_F(DocumentCommandsTest, ConvertChoosesTheTablesOrTheGeneralConverter) {
+  struct Row {
+    const char* name;
+    ConversionKind kind;
+    bool accurate;
+    std::string in;
+    bool byTables;
+  };
+  const Row rows[] = {
+      {"kind 0", 0, false, "Konj i LJUBAV", true},
+      {"kind 5, accurate has no script change to act on", 5, true, "\xC0\xE0", true},
+      {"kind 0, accurate", 0, true, "Konjunkcija i LJUBAV", false},
+      {"kind 4, accurate", 4, true, "\xDB\xF3\xE1\xE0\xE2", false},
+      {"UTF-8 Latin to Cyrillic", 7, false, "Njiva \xC5\xA1uma", false},
+      {"UTF-8 Cyrillic to Latin, a stray byte", 8, false, "\xD0\x8A\xD0\xB8\xFF", false},
+      {"CP1250 to UTF-8", 9, false, "\x8A\x9Aum", false},
+  };
+  for (const Row& row : rows) {
+    const ConversionEntry& entry = *FindConversion(row.kind);
+    std::string expected;
+    if (row.byTables) {
+      expected.resize(2 * row.in.size() + 1);
+      expected.resize(static_cast<std::size_t>(ConvertText(
+          reinterpret_cast<const unsigned char*>(row.in.data()),
+          reinterpret_cast<unsigned char*>(expected.data()),
+          static_cast<std::int32_t>(row.in.size()), false, row.kind)));
+    } else {
+      ConversionSpec spec = SpecOf(entry, false, row.accurate);
+      spec.unmappable = Unmappable::replace;
+      expected = ConvertString(spec, row.in);
+    }
+    view.controls.previewText = row.in;
+    view.controls.kind = row.kind;
+    view.controls.accurate = row.accurate;
+    view.controls.tagged = false;
+    view.log.clear();
+    commands.Convert();
+    EXPECT_EQ(view.controls.previewText, expected) << row.name;
+    EXPECT_EQ(view.log.at(1), "target-of:" + std::to_string(row.kind)) << row.name;
+  }
+}
+
+// A file that reads plainly as another encoding than the chosen
+// conversion's gets a notice and an offer; the choice stays as it was.
+TEST_F(DocumentCommandsTest, OpenOffersTheConversionTheTextReadsAs) {
+  struct Row {
+    const char* name;
+    ConversionKind chosen;
+    std::string bytes;
+    std::optional<Encoding> offeredFrom;  // none: no notice
+  };
+  // The source is UTF-8, so these literals are too.
+  const std::string utf8Latin = "Ljubav i šuma, čaša i ćevap, žaba i đak šetaju često pored reke.\n";
+  const std::string cp1250 = "Ljubav i \x9A" "uma, \xE8" "a\x9A" "a i \xE6" "evap, \x9E" "aba i \xF0" "ak "
+                             "\x9A" "etaju \xE8" "esto pored reke.\n";
+  const Row rows[] = {
+      {"UTF-8 Latin, the CP1250 conversion", 0, utf8Latin + utf8Latin, Encoding::utf8},
+      {"CP1250, the CP1250 conversion", 0, cp1250 + cp1250, std::nullopt},
+      {"plain ASCII tells nothing", 0, "Konj i njiva\n", std::nullopt},
+      {"CP1250, a UTF-8 conversion", 7, cp1250 + cp1250, Encoding::cp1250},
+  };
+  for (const Row& row : rows) {
+    WriteBytes(dir / "t.txt", row.bytes);
+    document.fileName = PathOf("t.txt");
+    document.kind = row.chosen;
+    view.controls = document;
+    view.log.clear();
+    commands.Open();
+    const auto offer = std::find_if(view.log.begin(), view.log.end(),
+                                    [](const std::string& e) { return e.rfind("offer:", 0) == 0; });
+    EXPECT_EQ(view.controls.kind, row.chosen) << row.name;  // never switched by itself
+    if (!row.offeredFrom) {
+      EXPECT_EQ(offer, view.log.end()) << row.name;
+      continue;
+    }
+    ASSERT_NE(offer, view.log.end()) << row.name;
+    const ConversionKind number = std::stoi(offer->substr(6));
+    const ConversionEntry* offered = FindConversion(number);
+    ASSERT_NE(offered, nullptr) << row.name;
+    EXPECT_EQ(offered->from, *row.offeredFrom) << row.name;
+    EXPECT_TRUE(offered->inWindow) << row.name;
+    EXPECT_EQ(offered->change, FindConversion(row.chosen)->change) << row.name;
+    EXPECT_NE(offer->find(offered->listText), std::string::npos) << *offer;
+  }
+}
+
+TEST_F(DocumentCommandsTest, OneStepOfAGeneralConversion) {
+  WriteBytes(dir / "a.txt", "Njiva");
+  view.controls.kind = 7;
+  view.controls.keepBackup = true;
+  view.answers = {PathOf("a.txt")};
+  commands.ConvertFilesInPlace();
+  EXPECT_EQ(ReadBytes(dir / "a.txt"), ConvertString(SpecOf(*FindConversion(7), false, false), "Njiva"));
+  EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "Njiva");
+}
+
+// The accurate choice lives in a file of its own; the settings record
+// keeps its three bytes and name.
+TEST_F(DocumentCommandsTest, WindowOptionsRoundTripBesideTheRecord) {
+  const std::string path = PathOf("tavrik.options");
+  EXPECT_FALSE(ReadWindowOptions(path).accurate);  // no file yet
+  WriteWindowOptions(path, {.accurate = true});
+  EXPECT_EQ(ReadBytes(path), "accurate=1\n");
+  EXPECT_TRUE(ReadWindowOptions(path).accurate);
+  WriteWindowOptions(path, {.accurate = false});
+  EXPECT_FALSE(ReadWindowOptions(path).accurate);
+  WriteBytes(path, "nepoznato\r\naccurate=1\r\n");
+  EXPECT_TRUE(ReadWindowOptions(path).accurate);
+  const std::string settings = SettingsPath();
+  EXPECT_EQ(WindowOptionsPath(), settings.substr(0, settings.size() - 6) + ".options");
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(Dialog, TransfersGoBothWaysWithoutNotifications) {
     auto* edit = static_cast<QLineEdit*>(d.Item(IDC_FILE_NAME));
     auto* combo = static_cast<QComboBox*>(d.Item(IDC_KIND));
     EXPECT_EQ(edit->text(), QStringLiteral("/tmp/pismo.txt"));
-    EXPECT_EQ(combo->count(), 7);
+    EXPECT_EQ(combo->count(), ListLength());
     EXPECT_EQ(combo->currentIndex(), 4);
     EXPECT_TRUE(static_cast<QCheckBox*>(d.Item(IDC_KEEP_BACKUP))->isChecked());
     EXPECT_FALSE(static_cast<QCheckBox*>(d.Item(IDC_TAGGED))->isChecked());
@@ -203,7 +203,9 @@ TEST(Dialog, AListIndexWithNoEntryClearsTheSelection) {
   struct Row {
     int written, shown, readBack;
   };
-  for (const Row r : {Row{9, -1, -1}, Row{-1, -1, -1}, Row{7, -1, -1}, Row{6, 6, 6}, Row{0, 0, 0}}) {
+  const int n = ListLength();
+  for (const Row r : {Row{n, -1, -1}, Row{-1, -1, -1}, Row{n + 2, -1, -1}, Row{n - 1, n - 1, n - 1},
+                      Row{0, 0, 0}}) {
     TestDialog dialog;
     dialog.kind = r.written;
     dialog.script = [&r](TestDialog& d) {

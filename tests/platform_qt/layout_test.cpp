@@ -77,7 +77,7 @@ TEST(Layout, DialogUnitsComeFromTheFontMetrics) {
     const QSize size = d.dialogWidget()->size();
     // Widened beyond the font's units only when no face of it fits the texts.
     EXPECT_GE(size.width(), std::lround(320 * baseX / 4.0));
-    EXPECT_EQ(size.height(), std::lround(222 * baseY / 8.0));
+    EXPECT_EQ(size.height(), std::lround(238 * baseY / 8.0));
   });
 }
 

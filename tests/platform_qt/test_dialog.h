@@ -4,20 +4,44 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "engine/registry.h"
 #include "platform/qt/dialog.h"
+#include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
 namespace tavrik::test {
 
+// The program's template of that number; the main window's with its list
+// filled as the window fills it (the window's conversions).
+inline const DialogTemplate* TemplateFor(int templateId) {
+  if (templateId != IDD_MAIN_DIALOG) return FindDialogTemplate(templateId);
+  static const std::vector<const char*> texts = [] {
+    std::vector<const char*> list;
+    for (const ConversionEntry& entry : Conversions())
+      if (entry.inWindow) list.push_back(entry.listText);
+    return list;
+  }();
+  static const ComboItems items[] = {{IDC_KIND, texts}};
+  static const DialogTemplate tpl = [] {
+    DialogTemplate t = *FindDialogTemplate(IDD_MAIN_DIALOG);
+    t.comboItems = items;
+    return t;
+  }();
+  return &tpl;
+}
+
+inline int ListLength() { return static_cast<int>(TemplateFor(IDD_MAIN_DIALOG)->comboItems[0].items.size()); }
+
 class TestDialog : public CDialog {
  public:
-  explicit TestDialog(int templateId = IDD_MAIN_DIALOG) : CDialog(templateId) {}
+  explicit TestDialog(int templateId = IDD_MAIN_DIALOG) : CDialog(TemplateFor(templateId)) {}
 
   // Runs once the modal loop runs; it must end the dialog.
   std::function<void(TestDialog&)> script;

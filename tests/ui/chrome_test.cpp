@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/registry.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/win_app.h"
@@ -31,7 +32,7 @@ namespace {
 class ChromeWindow : public CDialog {
  public:
   explicit ChromeWindow(std::optional<std::string> aboutItem = std::nullopt)
-      : CDialog(IDD_MAIN_DIALOG), aboutItem_(std::move(aboutItem)) {
+      : CDialog(FindDialogTemplate(IDD_MAIN_DIALOG)), aboutItem_(std::move(aboutItem)) {
     OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
     OnClicked(IDC_CONVERT, [this] { ++converts; });
   }
@@ -225,11 +226,15 @@ class ChromeTest : public QObject {
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(text, QString::fromStdString(ProgramHelpText()));
-    const DialogTemplate* tpl = FindDialogTemplate(IDD_MAIN_DIALOG);
-    QVERIFY(tpl != nullptr && !tpl->comboItems.empty());
-    QCOMPARE(tpl->comboItems[0].items.size(), std::size_t{7});
-    for (const char* entry : tpl->comboItems[0].items)
-      QVERIFY2(text.contains(QString::fromUtf8(entry)), entry);
+    // Every conversion of the window's list, by the list's own text.
+    int listed = 0;
+    for (const ConversionEntry& entry : Conversions()) {
+      if (!entry.inWindow) continue;
+      ++listed;
+      QVERIFY2(text.contains(QString::fromUtf8(entry.listText)), entry.listText);
+    }
+    QVERIFY(listed >= 7);
+    QVERIFY(text.contains(QString::fromUtf8("O programu")));
     for (const char* word : {"Preko pregleda", "Odjednom..."})
       QVERIFY2(text.contains(QString::fromUtf8(word)), word);
   }

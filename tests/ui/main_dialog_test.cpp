@@ -418,10 +418,17 @@ class MainDialogTest : public QObject {
     if (keepBackup) QCOMPARE(ReadBytes(File("c.htm.bak")), original);
   }
 
-  // Kind 9 from the settings: no entry selected, read back as -1.
+  // A kind the window's list does not have (40, or 17 of the registry's
+  // that the window leaves out): no entry selected, read back as -1.
+  void noConversionSelected_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("unknown") << 40;
+    QTest::newRow("not in the window") << 17;
+  }
   void noConversionSelected() {
+    QFETCH(int, kind);
     WriteBytes(File("a.txt"), "Konj");
-    WriteSettings({.tagged = false, .keepBackup = true, .kind = 9, .fileName = File("a.txt")});
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = kind, .fileName = File("a.txt")});
     RunWindow([&](Window& w) {
       QCOMPARE(w.List()->currentIndex(), -1);
       w.Click(IDC_OPEN);
