@@ -169,9 +169,11 @@ TAVRIK_AVX2 inline std::size_t PackBlock(__m256i v, std::uint64_t keep,
   const std::size_t n1 = Count(keep & 0xFFFF);
   const std::size_t n2 = Count(keep & 0xFFFFFF);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), first);
-  _mm_storeh_pd(reinterpret_cast<double*>(destination + n0), _mm_castsi128_pd(first));
+  // The high halves go out through the unaligned 64-bit store as well.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + n0), _mm_unpackhi_epi64(first, first));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + n1), second);
-  _mm_storeh_pd(reinterpret_cast<double*>(destination + n2), _mm_castsi128_pd(second));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + n2),
+                   _mm_unpackhi_epi64(second, second));
   return Count(keep & 0xFFFFFFFF);
 }
 
