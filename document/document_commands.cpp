@@ -9,6 +9,7 @@
 #include "document/file_store.h"
 #include "document/one_step_conversion.h"
 #include "engine/converter.h"
+#include "formats/document.h"
 
 namespace tavrik {
 namespace {
@@ -19,36 +20,12 @@ const ConversionEntry* WindowConversion(ConversionKind kind) {
   return entry != nullptr && entry->inWindow ? entry : nullptr;
 }
 
-// The seven keep the engine's exact bytes: ConvertText, unless the
-// accurate rules are asked for a script change.
-bool ByTheTables(const ConversionEntry& entry, bool accurate) {
-  return entry.number < kKindCount && !(accurate && entry.change != ScriptChange::none);
-}
-
-ConversionSpec WindowSpec(const ConversionEntry& entry, bool tagged, bool accurate) {
-  ConversionSpec spec = SpecOf(entry, tagged, accurate && entry.change != ScriptChange::none);
-  // A character the target cannot hold must not end the text half-way.
-  spec.unmappable = Unmappable::replace;
-  return spec;
-}
-
 std::uint64_t CharacterCount(const std::string& text, Encoding encoding) {
   if (IsEightBit(encoding)) return text.size();
   std::uint64_t count = 0;
   for (char byte : text)
     if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
   return count;
-}
-
-// A general conversion of a file in place: read whole (for reading and
-// writing, so a read-only file is refused untouched), converted, and
-// replaced with the backup rule.
-void ConvertFileBySpec(const std::string& path, const ConversionSpec& spec, bool keepBackup,
-                       ConversionReport* report) {
-  const std::string bytes = ReadFileBytes(path, CFile::modeReadWrite, kLargestConvertibleFile);
-  const std::string converted = ConvertString(spec, bytes, report);
-  WriteWithBackup(path, reinterpret_cast<const unsigned char*>(converted.data()),
-                  static_cast<std::uint32_t>(converted.size()), keepBackup);
 }
 
 constexpr std::size_t kDetectionSample = 64 * 1024;
@@ -64,6 +41,28 @@ std::string CutAtZeroByteWarning(const std::string& fileName) {
   return "Datoteka „" + fileName +
          "“ sadrži nulti bajt. Pregled prikazuje samo tekst pre njega; ostatak se ne "
          "vidi i izostao bi kad biste snimili pregled.";
+}
+
+std::string PackageNotice(const std::string& fileName) {
+  return "Datoteka „" + fileName +
+         "“ je dokument programa za obradu teksta, a ne tekst za pregled. Pretvara je dugme "
+         "„Odjednom...“, u mestu (uz kopiju .bak kad je uključeno „Sačuvaj kopiju“).";
+}
+
+std::string PackageNotSavedWarning(const std::string& fileName) {
+  return "Datoteka „" + fileName +
+         "“ je dokument programa za obradu teksta; tekst iz pregleda se u nju ne snima. "
+         "Izaberite drugo ime.";
+}
+
+std::string NotConvertedInPreviewWarning(const std::string& fileName, const std::string& failure) {
+  return "Tekst datoteke „" + fileName + "“ nije pretvoren: " + failure +
+         ". Pregled je ostao kakav je bio.";
+}
+
+std::string NotConvertedInPlaceWarning(const std::string& fileName, const std::string& failure) {
+  return "Datoteka „" + fileName + "“ nije pretvorena: " + failure +
+         ". Ostala je kakva je bila, bez nove kopije .bak.";
 }
 
 std::string GroupedNumber(std::uint64_t n) {
@@ -134,6 +133,11 @@ std::string ConvertedText(std::uint64_t characters, const std::string& conversio
          CountForm(characters, "znak", "znaka", "znakova") + ", " + conversion;
 }
 
+std::string ConvertedDocumentText(std::uint64_t characters, const std::string& conversion,
+                                  const char* formatName) {
+  return ConvertedText(characters, conversion) + " (kao ." + formatName + ")";
+}
+
 std::string MismatchText(const Detection& detected, const ConversionEntry& chosen,
                          const ConversionEntry* offered) {
   std::string seen = EncodingTitle(detected.encoding);
@@ -157,20 +161,39 @@ std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool
   return text;
 }
 
-bool DocumentCommands::LoadPreview() {
+DocumentCommands::Loaded DocumentCommands::LoadPreview() {
   std::string bytes = ReadFileBytes(document_.fileName);
   loadedBytes_ = bytes.size();
+  if (formats::IsPackage(formats::ChooseFormat(document_.fileName, bytes))) {
+    document_.previewText.clear();
+    return Loaded::package;
+  }
   const auto zero = bytes.find('\0');
   const bool cut = zero != std::string::npos;
   if (cut) bytes.resize(zero);
   document_.previewText = std::move(bytes);
-  return cut;
+  return cut ? Loaded::cut : Loaded::whole;
+}
+
+void DocumentCommands::ReportLoaded(Loaded loaded) {
+  if (loaded == Loaded::package) {
+    view_.Report("Nije za pregled: " + ShortName(document_.fileName));
+    view_.Warn(PackageNotice(document_.fileName));
+    return;
+  }
+  ReportOpened(loaded == Loaded::cut);
 }
 
 void DocumentCommands::ReportOpened(bool cut) {
   view_.Report(OpenedText(document_.fileName, loadedBytes_));
   CheckEncoding();
   if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+}
+
+bool DocumentCommands::RefusePackageName(const std::string& fileName) {
+  if (!formats::IsPackage(formats::ChooseFormat(fileName, {}))) return false;
+  view_.Warn(PackageNotSavedWarning(fileName));
+  return true;
 }
 
 void DocumentCommands::CheckEncoding() {
@@ -221,19 +244,19 @@ void DocumentCommands::Choose() {
   if (!MayDiscardPreview()) return;
   document_.fileName = *path;
   view_.EnableOpenAndSave(true);
-  const bool cut = LoadPreview();
+  const Loaded loaded = LoadPreview();
   view_.ShowPreviewAsSourceOf(document_.kind);
   view_.UpdateData(false);
-  ReportOpened(cut);
+  ReportLoaded(loaded);
 }
 
 void DocumentCommands::Open() {
   view_.ReadChoices();
   if (!MayDiscardPreview()) return;
-  const bool cut = LoadPreview();
+  const Loaded loaded = LoadPreview();
   view_.ShowPreviewAsSourceOf(document_.kind);
   view_.UpdateData(false);
-  ReportOpened(cut);
+  ReportLoaded(loaded);
 }
 
 void DocumentCommands::Convert() {
@@ -255,8 +278,23 @@ void DocumentCommands::Convert() {
     return;
   }
   const std::uint64_t characters = CharacterCount(document_.previewText, entry->from);
+  // The preview holds the text of its file: a catalogue, subtitles,
+  // Markdown or (tagged) HTML keep everything but their text.
+  formats::DocumentFormat format =
+      WindowFormat(document_.fileName, document_.previewText, document_.tagged);
+  // Text typed under a package's name is no package.
+  if (formats::IsPackage(format)) format = formats::DocumentFormat::text;
   ConversionReport report;
-  if (ByTheTables(*entry, document_.accurate)) {
+  if (format != formats::DocumentFormat::text) {
+    formats::DocumentOutcome outcome = formats::ConvertDocumentText(
+        format, WindowSpec(*entry, document_.tagged, document_.accurate), document_.previewText);
+    if (!outcome.converted) {
+      view_.Warn(NotConvertedInPreviewWarning(document_.fileName, formats::FailureText(outcome)));
+      return;
+    }
+    document_.previewText = std::move(outcome.output);
+    report = outcome.report;
+  } else if (ByTheTables(*entry, document_.accurate)) {
     const auto length = static_cast<std::int32_t>(document_.previewText.size());
     // The engine only reads its source, so the text itself serves as one.
     std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);
@@ -271,7 +309,10 @@ void DocumentCommands::Convert() {
   }
   view_.ShowPreviewAsTargetOf(document_.kind);
   view_.UpdateData(false);
-  std::string status = ConvertedText(characters, entry->listText);
+  std::string status = format == formats::DocumentFormat::text
+                           ? ConvertedText(characters, entry->listText)
+                           : ConvertedDocumentText(characters, entry->listText,
+                                                   formats::FormatName(format));
   if (report.replaced > 0) status += ". " + std::string(kUnmappableReplaced);
   view_.Report(status);
 }
@@ -282,6 +323,7 @@ void DocumentCommands::Save() {
     view_.Warn(kNothingToSave);
     return;
   }
+  if (RefusePackageName(document_.fileName)) return;
   WritePreview();
 }
 
@@ -293,6 +335,7 @@ void DocumentCommands::SaveAs() {
   }
   const auto path = view_.AskFileToSave(document_.fileName);
   if (!path) return;
+  if (RefusePackageName(*path)) return;
   document_.fileName = *path;
   WritePreview();
   view_.UpdateData(false);
@@ -306,18 +349,27 @@ void DocumentCommands::ConvertFilesInPlace() {
     return;
   }
   std::vector<std::string> converted;
+  std::uint64_t replaced = 0;
   for (const std::string& path : view_.AskFilesToConvert(document_.fileName)) {
     document_.fileName = path;
-    if (ByTheTables(*entry, document_.accurate)) {
-      ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup);
-    } else {
-      ConvertFileBySpec(path, WindowSpec(*entry, document_.tagged, document_.accurate),
-                        document_.keepBackup, nullptr);
+    try {
+      replaced += ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup,
+                                     document_.accurate)
+                      .replaced;
+    } catch (const CDocumentNotConverted& error) {
+      // The files before it stay converted; this one and those after it
+      // are left alone, as after a file error.
+      if (!converted.empty()) view_.Report(ConvertedInPlaceText(converted, document_.keepBackup));
+      view_.Warn(NotConvertedInPlaceWarning(error.FileName(), error.Failure()));
+      return;
     }
     converted.push_back(path);
     view_.UpdateData(false);
   }
-  if (!converted.empty()) view_.Report(ConvertedInPlaceText(converted, document_.keepBackup));
+  if (converted.empty()) return;
+  std::string status = ConvertedInPlaceText(converted, document_.keepBackup);
+  if (replaced > 0) status += ". " + std::string(kUnmappableReplaced);
+  view_.Report(status);
 }
 
 void DocumentCommands::FileNameChanged() {

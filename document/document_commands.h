@@ -29,11 +29,23 @@ inline constexpr const char* kSaveAsTitle = "Izaberite datoteku za snimanje:";
 inline constexpr const char* kOneStepTitle = "Izaberite datoteku za prevođenje:";
 inline constexpr const char* kOneStepFilter =
     "Sve datoteke (*.*)|*.*|Slovne datoteke (*.txt)|*.txt|"
-    "HTML datoteke (*.htm;*.html)|*.htm; *.html||";
+    "HTML datoteke (*.htm;*.html)|*.htm; *.html|"
+    "Prevodi, titlovi, Markdown (*.po;*.srt;*.vtt;*.md)|*.po; *.pot; *.srt; *.vtt; *.md|"
+    "Dokumenti (*.docx;*.odt)|*.docx; *.odt||";
 
 // The warning shown when a loaded file holds a 0 byte: the preview cannot
 // carry it, so only the text before it is shown.
 std::string CutAtZeroByteWarning(const std::string& fileName);
+
+// A .docx or .odt opened for the preview: there is no text to show, and
+// the one-step conversion is what converts it.
+std::string PackageNotice(const std::string& fileName);
+// Save or Save As of the preview onto a .docx or .odt name: refused.
+std::string PackageNotSavedWarning(const std::string& fileName);
+// A document whose format could not be read: failure is the place and the
+// reason ("line 4: msgstr without msgid").
+std::string NotConvertedInPreviewWarning(const std::string& fileName, const std::string& failure);
+std::string NotConvertedInPlaceWarning(const std::string& fileName, const std::string& failure);
 
 // "1.234": thousands grouped with dots, as Serbian writes them.
 std::string GroupedNumber(std::uint64_t n);
@@ -58,6 +70,9 @@ const ConversionEntry* MatchingConversion(const ConversionEntry& chosen, const D
 std::string OpenedText(const std::string& fileName, std::uint64_t bytes);
 std::string SavedText(const std::string& fileName, bool backupKept);
 std::string ConvertedText(std::uint64_t characters, const std::string& conversion);
+// ConvertedText of a document whose text alone changed: ", kao .po" etc.
+std::string ConvertedDocumentText(std::uint64_t characters, const std::string& conversion,
+                                  const char* formatName);
 std::string MismatchText(const Detection& detected, const ConversionEntry& chosen,
                          const ConversionEntry* offered);
 std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept);
@@ -132,11 +147,18 @@ class DocumentCommands {
   bool MayDiscardPreview();
 
  private:
-  // previewText from fileName, cut at a 0 byte; true when it was cut.
-  bool LoadPreview();
+  enum class Loaded { whole, cut, package };
+  // previewText from fileName, cut at a 0 byte; a .docx or .odt leaves it
+  // empty, since its bytes are no text.
+  Loaded LoadPreview();
+  // After Choose or Open: the status line, the encoding check and the
+  // warnings the load calls for.
+  void ReportLoaded(Loaded loaded);
   // previewText to fileName, with the backup rule; reports it.
   void WritePreview();
   void ReportOpened(bool cut);
+  // A .docx or .odt name takes no text from the preview.
+  bool RefusePackageName(const std::string& fileName);
   // The detection's word on the loaded text against the chosen conversion.
   void CheckEncoding();
 

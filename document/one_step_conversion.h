@@ -1,9 +1,15 @@
 // Converting a file on disk in place, without the preview.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/convert.h"
+#include "engine/converter.h"
+#include "engine/registry.h"
+#include "formats/document.h"
+#include "formats/document_file.h"
 
 namespace tavrik {
 
@@ -11,14 +17,53 @@ namespace tavrik {
 // result needs room for 2 * length + 1 bytes.
 inline constexpr std::uint64_t kLargestConvertibleFile = (0x7fffffffULL - 1) / 2;
 
-// Reads the whole file (NUL bytes included), converts it with ConvertText and
-// replaces it safely (see CSafeReplacement); with keepBackup the previous
-// version becomes fileName + ".bak". The file is opened for reading and
-// writing first, so a read-only file is refused untouched, and one that
-// another run holds raises EWOULDBLOCK. A file larger than
-// kLargestConvertibleFile raises CFileException (EFBIG) and nothing changes.
-// kind must be 0..6.
-void ConvertFileInPlace(const std::string& fileName, ConversionKind kind, bool tagged,
-                        bool keepBackup);
+// The window's conversions keep the engine's exact bytes through
+// ConvertText: one of the seven, unless the accurate rules are asked for a
+// script change.
+bool ByTheTables(const ConversionEntry& entry, bool accurate);
+
+// The spec the window converts by: a character the target cannot hold is
+// written as '?' rather than ending the text half-way.
+ConversionSpec WindowSpec(const ConversionEntry& entry, bool tagged, bool accurate);
+
+// The format the window treats a file as: by its name, else by its first
+// bytes, as tavrikuj does; HTML only with markup skipping on (without it
+// the user asked for the tags to be converted too, as ever).
+formats::DocumentFormat WindowFormat(std::string_view fileName, std::string_view start,
+                                     bool tagged);
+
+// A document that could not be converted: what() is "file: place: reason".
+class CDocumentNotConverted : public formats::CDocumentError {
+ public:
+  CDocumentNotConverted(const std::string& fileName, const std::string& failure)
+      : formats::CDocumentError(fileName + ": " + failure), fileName_(fileName), failure_(failure) {}
+  const std::string& FileName() const { return fileName_; }
+  // The place and the reason: "line 4: msgstr without msgid".
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::string fileName_;
+  std::string failure_;
+};
+
+struct InPlaceOutcome {
+  formats::DocumentFormat format = formats::DocumentFormat::text;
+  std::uint64_t replaced = 0;  // characters the target cannot hold, written as '?'
+};
+
+// Reads the whole file (NUL bytes included), converts it as its format
+// says (WindowFormat) and replaces it safely (see CSafeReplacement); with
+// keepBackup the previous version becomes fileName + ".bak". Plain text
+// goes through ConvertText where ByTheTables, else through the general
+// converter; .po, subtitles, Markdown, HTML, .docx and .odt through the
+// document layer, so that only their text changes. kind is a conversion
+// of the registry.
+// The file is opened for reading and writing first, so a read-only file is
+// refused untouched, and one that another run holds raises EWOULDBLOCK. A
+// file larger than kLargestConvertibleFile raises CFileException (EFBIG),
+// a document that cannot be converted CDocumentNotConverted naming the
+// file and the place; in both cases nothing changes and no backup is made.
+InPlaceOutcome ConvertFileInPlace(const std::string& fileName, ConversionKind kind, bool tagged,
+                                  bool keepBackup, bool accurate = false);
 
 }  // namespace tavrik

@@ -1,13 +1,13 @@
 // tavrikuj on documents: --format, the choice by name and content, -o and
 // -i with packages, and bad input leaving every file as it was.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <string>
 #include <vector>
 
 #include "formats/document.h"
 #include "tests/cli/run_program.h"
+#include "tests/formats/fixtures.h"
 
 namespace tavrik::test {
 namespace {
@@ -34,54 +34,6 @@ const std::string kCatalogue =
     "msgid \"\"\nmsgstr \"\"\n\"Language: sr@latin\\n\"\n"
     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
     "#, c-format\nmsgid \"Delete %s?\"\nmsgstr \"Obrisati %s?\"\n";
-
-std::string Docx(const std::string& text) {
-  const std::string document =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document xmlns:w=\"http://schemas."
-      "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
-      text + "</w:t></w:r></w:p></w:body></w:document>";
-  const std::pair<const char*, std::string> members[] = {
-      {"[Content_Types].xml", "<Types/>"}, {"word/document.xml", document},
-      {"word/media/a.bin", std::string("\0\1\2\3", 4)}};
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(source);
-  zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : members) {
-    zip_file_add(archive, name, zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
-  }
-  zip_close(archive);
-  std::string out;
-  zip_source_open(source);
-  char part[4096];
-  zip_int64_t n;
-  while ((n = zip_source_read(source, part, sizeof part)) > 0) out.append(part, static_cast<std::size_t>(n));
-  zip_source_close(source);
-  zip_source_free(source);
-  return out;
-}
-
-std::string DocumentXmlOf(const std::string& package) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive == nullptr) {
-    zip_source_free(source);
-    return "(no zip)";
-  }
-  zip_file_t* file = zip_fopen(archive, "word/document.xml", 0);
-  std::string out;
-  char part[4096];
-  zip_int64_t n;
-  while (file != nullptr && (n = zip_fread(file, part, sizeof part)) > 0) {
-    out.append(part, static_cast<std::size_t>(n));
-  }
-  if (file != nullptr) zip_fclose(file);
-  zip_discard(archive);
-  return out;
-}
 
 TEST(TavrikujFormats, ChosenByNameByContentOrForced) {
   CTemporaryFolder folder;

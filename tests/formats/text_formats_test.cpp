@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/document.h"
+#include "tests/formats/fixtures.h"
 
 namespace tavrik::formats {
 namespace {
@@ -341,26 +342,10 @@ TEST(FormatPo, SyntaxErrorsNameTheLine) {
 
 TEST(FormatPo, ThereAndBack) { CheckWayBack(DocumentFormat::po, kCatalogue); }
 
-// msgfmt -c on a catalogue; false with its messages in log.
-bool MsgfmtAccepts(const std::string& catalogue, std::string& log) {
-  char folder[] = "/tmp/tavrik-po-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return false;
-  const std::string file = std::string(folder) + "/sr.po";
-  const std::string messages = std::string(folder) + "/log";
-  std::ofstream(file, std::ios::binary) << catalogue;
-  const std::string command =
-      "msgfmt -c -o /dev/null '" + file + "' > '" + messages + "' 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(messages);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(file.c_str());
-  std::remove(messages.c_str());
-  ::rmdir(folder);
-  return status == 0;
-}
+using test::MsgfmtAccepts;
 
 TEST(FormatPo, ResultsPassMsgfmtCheck) {
-  if (std::system("msgfmt --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no msgfmt";
+  if (!test::HaveMsgfmt()) GTEST_SKIP() << "no msgfmt";
   std::string log;
   ASSERT_TRUE(MsgfmtAccepts(kCatalogue, log)) << log;
   const std::string cyrillic = Converted(DocumentFormat::po, kToCyrillic, kCatalogue);
