@@ -17,6 +17,7 @@
 #include "engine/converter.h"
 #include "engine/registry.h"
 #include "platform/file/file_exception.h"
+#include "tests/formats/fixtures.h"
 
 namespace tavrik {
 namespace {
@@ -595,6 +596,165 @@ TEST_F(DocumentCommandsTest, WindowOptionsRoundTripBesideTheRecord) {
   EXPECT_TRUE(ReadWindowOptions(path).accurate);
   const std::string settings = SettingsPath();
   EXPECT_EQ(WindowOptionsPath(), settings.substr(0, settings.size() - 6) + ".options");
+}
+
+// The preview holds the text of its file: converted as the file's format
+// says (by name, else by content), so only the text changes; plain text
+// keeps the engine's exact bytes.
+TEST_F(DocumentCommandsTest, ConvertKeepsWhatTheFormatKeeps) {
+  const std::string konj = "\xCA\xEE\x9C";  // Коњ in CP1251
+  const std::string catalogue =
+      "msgid \"\"\nmsgstr \"\"\n\"Language: sr@latin\\n\"\n"
+      "\"Content-Type: text/plain; charset=CP1250\\n\"\n\n#, c-format\n"
+      "msgid \"Konj %s\"\nmsgstr \"Konj %s\"\n";
+  const std::string catalogueAfter =
+      "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
+      "\"Content-Type: text/plain; charset=CP1251\\n\"\n\n#, c-format\n"
+      "msgid \"Konj %s\"\nmsgstr \"" + konj + " %s\"\n";
+  struct Row {
+    const char* what;
+    const char* name;  // empty: no file yet
+    bool tagged;
+    std::string in;
+    std::optional<std::string> out;  // none: ConvertText's bytes
+    const char* format;              // named on the status line
+  };
+  const Row rows[] = {
+      {"catalogue by name", "sr.po", false, catalogue, catalogueAfter, ".po"},
+      {"catalogue by content", "", false, catalogue, catalogueAfter, ".po"},
+      {"a catalogue under a .txt name is text", "sr.txt", false, catalogue, std::nullopt, nullptr},
+      {"subtitles", "film.srt", false, "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Konj</i>\r\n",
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>" + konj + "</i>\r\n", ".srt"},
+      {"WebVTT", "film.vtt", false, "WEBVTT\n\nNOTE Konj\n\n00:01.000 --> 00:02.000\nKonj\n",
+       "WEBVTT\n\nNOTE Konj\n\n00:01.000 --> 00:02.000\n" + konj + "\n", ".vtt"},
+      {"Markdown", "beleske.md", false, "---\nnaslov: Konj\n---\n# Konj\n\n`konj` [njiva](http://njiva.rs)\n",
+       "---\nnaslov: Konj\n---\n# " + konj + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n", ".md"},
+      {"tagged HTML: attributes people read", "a.html", true, "<p title=\"Konj\">Konj</p>",
+       "<p title=\"" + konj + "\">" + konj + "</p>", ".html"},
+      {"HTML without markup skipping: every byte, as ever", "a.html", false,
+       "<p title=\"Konj\">Konj</p>", std::nullopt, nullptr},
+  };
+  for (const Row& row : rows) {
+    std::string expected;
+    if (row.out) {
+      expected = *row.out;
+    } else {
+      expected.resize(2 * row.in.size() + 1);
+      expected.resize(static_cast<std::size_t>(ConvertText(
+          reinterpret_cast<const unsigned char*>(row.in.data()),
+          reinterpret_cast<unsigned char*>(expected.data()),
+          static_cast<std::int32_t>(row.in.size()), row.tagged, 0)));
+    }
+    view.controls.fileName = *row.name ? PathOf(row.name) : "";
+    view.controls.previewText = row.in;
+    view.controls.kind = 0;
+    view.controls.tagged = row.tagged;
+    view.log.clear();
+    commands.Convert();
+    EXPECT_EQ(view.controls.previewText, expected) << row.what;
+    ASSERT_EQ(view.log.size(), 4u) << row.what;
+    EXPECT_EQ(view.log[1], "target-of:0") << row.what;
+    const bool named = view.log[3].find(" (kao .") != std::string::npos;
+    EXPECT_EQ(named, row.format != nullptr) << row.what << ": " << view.log[3];
+    if (row.format != nullptr) {
+      EXPECT_NE(view.log[3].find(std::string(" (kao ") + row.format + ")"), std::string::npos)
+          << view.log[3];
+    }
+  }
+}
+
+TEST_F(DocumentCommandsTest, ABrokenCatalogueIsNamedWithItsPlaceAndTheTextStays) {
+  const std::string broken = "msgid \"Konj\"\nmsgstr \"Konj\n";
+  view.controls.fileName = PathOf("sr.po");
+  view.controls.previewText = broken;
+  view.controls.kind = 0;
+  commands.Convert();
+  EXPECT_EQ(view.log, (Log{"read", "warn:" + NotConvertedInPreviewWarning(
+                                                  PathOf("sr.po"), "line 2: string not closed")}));
+  EXPECT_EQ(view.controls.previewText, broken);
+}
+
+// A .docx or .odt is no text for the preview: its bytes are not shown, the
+// window says that Odjednom converts it, and the preview's text is never
+// saved under such a name.
+TEST_F(DocumentCommandsTest, PackagesAreNotOpenedInThePreviewNorSavedFromIt) {
+  const std::string package = test::Docx("Ljubav");
+  for (const char* name : {"pismo.docx", "pismo"}) {  // by name, by content
+    WriteBytes(dir / name, package);
+    view.controls.fileName = PathOf("old.txt");
+    view.controls.previewText = "staro";
+    view.answers = {PathOf(name)};
+    view.log.clear();
+    commands.Choose();
+    EXPECT_EQ(view.controls.previewText, "") << name;
+    EXPECT_EQ(view.controls.fileName, PathOf(name)) << name;
+    EXPECT_EQ(view.log.back(), "warn:" + PackageNotice(PathOf(name))) << name;
+    EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                            [](const std::string& e) { return e.rfind("offer:", 0) == 0; }),
+              0)
+        << name;
+  }
+
+  view.controls.fileName = PathOf("pismo.docx");
+  view.controls.previewText = "otkucano";
+  view.log.clear();
+  commands.Save();
+  EXPECT_EQ(view.log, (Log{"read", "warn:" + PackageNotSavedWarning(PathOf("pismo.docx"))}));
+
+  view.controls.fileName = PathOf("a.txt");
+  view.answers = {PathOf("novo.odt")};
+  view.log.clear();
+  commands.SaveAs();
+  EXPECT_EQ(view.log, (Log{"read", "save-dialog:" + PathOf("a.txt"),
+                           "warn:" + PackageNotSavedWarning(PathOf("novo.odt"))}));
+  EXPECT_EQ(document.fileName, PathOf("a.txt"));
+  EXPECT_EQ(ReadBytes(dir / "pismo.docx"), package);
+  EXPECT_FALSE(fs::exists(dir / "novo.odt"));
+  EXPECT_FALSE(fs::exists(dir / "pismo.docx.bak"));
+}
+
+TEST_F(DocumentCommandsTest, OneStepConvertsPackagesAndCataloguesInPlace) {
+  const std::string package = test::Docx("Ljubav");
+  const std::string catalogue = "msgid \"Konj\"\nmsgstr \"Konj\"\n";
+  WriteBytes(dir / "pismo.docx", package);
+  WriteBytes(dir / "sr.po", catalogue);
+  view.controls.kind = 0;
+  view.controls.keepBackup = true;
+  view.answers = {PathOf("pismo.docx"), PathOf("sr.po")};
+  commands.ConvertFilesInPlace();
+  EXPECT_EQ(view.log.back(), "status:Pretvoreno odjednom: 2 datoteke (uz kopije .bak)");
+  const std::string converted = ReadBytes(dir / "pismo.docx");
+  EXPECT_NE(test::DocumentXmlOf(converted).find("<w:t>\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2</w:t>"),
+            std::string::npos);
+  EXPECT_EQ(test::MemberOf(converted, "word/media/a.bin"), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(ReadBytes(dir / "pismo.docx.bak"), package);
+  EXPECT_EQ(ReadBytes(dir / "sr.po"), "msgid \"Konj\"\nmsgstr \"\xCA\xEE\x9C\"\n");
+  EXPECT_EQ(ReadBytes(dir / "sr.po.bak"), catalogue);
+}
+
+// A document that cannot be read stops the run there: the files before it
+// stay converted, it and those after it stay as they were, without a
+// backup copy.
+TEST_F(DocumentCommandsTest, OneStepStopsAtABrokenDocumentAndLeavesIt) {
+  const std::string cut = test::Docx("Ljubav").substr(0, 60);
+  WriteBytes(dir / "a.txt", "Konj");
+  WriteBytes(dir / "los.docx", cut);
+  WriteBytes(dir / "c.txt", "Konj");
+  view.controls.kind = 0;
+  view.controls.keepBackup = true;
+  view.answers = {PathOf("a.txt"), PathOf("los.docx"), PathOf("c.txt")};
+  commands.ConvertFilesInPlace();
+  ASSERT_GE(view.log.size(), 2u);
+  EXPECT_EQ(view.log[view.log.size() - 2], "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)");
+  const std::string warning = view.log.back();
+  EXPECT_EQ(warning.rfind("warn:Datoteka „" + PathOf("los.docx") + "“ nije pretvorena: not a readable zip package", 0), 0u)
+      << warning;
+  EXPECT_EQ(ReadBytes(dir / "a.txt"), "\xCA\xEE\x9C");
+  EXPECT_EQ(ReadBytes(dir / "los.docx"), cut);
+  EXPECT_EQ(ReadBytes(dir / "c.txt"), "Konj");
+  EXPECT_FALSE(fs::exists(dir / "los.docx.bak"));
+  EXPECT_FALSE(fs::exists(dir / "c.txt.bak"));
+  EXPECT_EQ(view.controls.fileName, PathOf("a.txt"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "document/safe_replace.h"
+#include "tests/formats/fixtures.h"
 #include "tests/platform_file/scratch.h"
 
 namespace tavrik {
@@ -251,6 +252,137 @@ TEST(OneStepConversionTest, ConversionsAtOnceTakeTurns) {
         EXPECT_TRUE(ReadBytes(name + ".bak") == iterates[succeeded - 1]) << "round " << round;
       }
       EXPECT_EQ(scratch.Names().size(), keepBackup ? 2u : 1u) << "round " << round;
+    }
+  }
+}
+
+// Documents keep everything but their text; the kind, the encodings and the
+// backup rule are the window's as for plain text.
+TEST(OneStepConversionTest, DocumentsKeepAllButTheirText) {
+  struct Row {
+    const char* what;
+    const char* name;
+    std::string before;
+    ConversionKind kind;
+    bool tagged;
+    std::string after;
+    formats::DocumentFormat format;
+  };
+  const Row rows[] = {
+      {"a catalogue: msgid kept, header updated", "sr.po",
+       "msgid \"\"\nmsgstr \"\"\n\"Language: sr@latin\\n\"\n"
+       "\"Content-Type: text/plain; charset=CP1250\\n\"\n\n#, c-format\n"
+       "msgid \"Konj %s\"\nmsgstr \"Konj %s\"\n",
+       0, false,
+       "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
+       "\"Content-Type: text/plain; charset=CP1251\\n\"\n\n#, c-format\n"
+       "msgid \"Konj %s\"\nmsgstr \"" + kKonjCyrillic + " %s\"\n",
+       formats::DocumentFormat::po},
+      {"subtitles: timing kept", "film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Konj</i>\r\n", 0, false,
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>" + kKonjCyrillic + "</i>\r\n",
+       formats::DocumentFormat::srt},
+      {"Markdown: code and link target kept", "beleske.md", "# Konj\n\n`konj` [njiva](http://njiva.rs)\n", 0, false,
+       "# " + kKonjCyrillic + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n",
+       formats::DocumentFormat::markdown},
+      {"tagged HTML: the title too", "page.html", "<p title=\"Konj\">Konj</p>", 0, true,
+       "<p title=\"" + kKonjCyrillic + "\">" + kKonjCyrillic + "</p>", formats::DocumentFormat::html},
+      {"HTML without markup skipping: as ever", "page.html", "<p title=\"Konj\">Konj</p>", 0, false,
+       "<\xEF \xF2\xE8\xF2\xEB\xE5=\"" + kKonjCyrillic + "\">" + kKonjCyrillic + "</\xEF>",
+       formats::DocumentFormat::text},
+      {"a catalogue named .txt is text", "sr.txt", "msgid \"Nj\"\nmsgstr \"Nj\"\n", 0, false,
+       "\xEC\xF1\xE3\xE8\xE4 \"\x8C\"\n\xEC\xF1\xE3\xF1\xF2\xF0 \"\x8C\"\n",
+       formats::DocumentFormat::text},
+  };
+  for (const Row& row : rows) {
+    Scratch scratch;
+    const std::string path = scratch.Path(row.name);
+    WriteBytes(path, row.before);
+    const InPlaceOutcome outcome = ConvertFileInPlace(path, row.kind, row.tagged, true);
+    EXPECT_EQ(ReadBytes(path), row.after) << row.what;
+    EXPECT_EQ(ReadBytes(path + ".bak"), row.before) << row.what;
+    EXPECT_EQ(outcome.format, row.format) << row.what;
+  }
+}
+
+TEST(OneStepConversionTest, CataloguesPassMsgfmtCheckAfterwards) {
+  if (!test::HaveMsgfmt()) GTEST_SKIP() << "no msgfmt";
+  const std::string catalogue =
+      "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: tavrik 2.5\\n\"\n"
+      "\"Language: sr@latin\\n\"\n\"MIME-Version: 1.0\\n\"\n"
+      "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Content-Transfer-Encoding: 8bit\\n\"\n"
+      "\"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && "
+      "n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\\n\"\n\n"
+      "#, c-format\nmsgid \"Delete %s?\"\nmsgstr \"Obrisati %s iz \xC5\xA1ume?\"\n\n"
+      "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n"
+      "msgstr[0] \"%d datoteka\"\nmsgstr[1] \"%d datoteke\"\nmsgstr[2] \"%d datoteka\"\n";
+  std::string log;
+  ASSERT_TRUE(test::MsgfmtAccepts(catalogue, log)) << log;
+  // UTF-8 Latin to Cyrillic, and CP1250 to CP1251.
+  for (const ConversionKind kind : {7, 0}) {
+    Scratch scratch;
+    const std::string path = scratch.Path("sr.po");
+    std::string before = catalogue;
+    if (kind == 0) {
+      before.replace(before.find("UTF-8"), 5, "CP1250");
+      before.replace(before.find("\xC5\xA1"), 2, "\x9A");
+    }
+    WriteBytes(path, before);
+    ConvertFileInPlace(path, kind, false, false);
+    const std::string converted = *ReadBytes(path);
+    EXPECT_NE(converted.find("msgid \"Delete %s?\""), std::string::npos) << kind;
+    EXPECT_TRUE(test::MsgfmtAccepts(converted, log)) << kind << "\n" << log << converted;
+  }
+}
+
+TEST(OneStepConversionTest, PackagesChangeOnlyTheirText) {
+  Scratch scratch;
+  const std::string path = scratch.Path("pismo.docx");
+  const std::string original = test::Docx("Ljubav i mir");
+  WriteBytes(path, original);
+  EXPECT_EQ(ConvertFileInPlace(path, 0, false, true).format, formats::DocumentFormat::docx);
+  const std::string converted = *ReadBytes(path);
+  EXPECT_NE(test::DocumentXmlOf(converted).find("<w:t>\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2 "
+                                                "\xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80</w:t>"),
+            std::string::npos)
+      << test::DocumentXmlOf(converted);
+  EXPECT_EQ(test::MemberOf(converted, "word/media/a.bin"), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(ReadBytes(path + ".bak"), original);
+}
+
+// Bad input: the error names the file and the place; the file, an older
+// backup copy and the folder stay exactly as they were.
+TEST(OneStepConversionTest, DocumentsThatCannotBeReadStayUntouched) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string failure;  // how the message starts after the file's name
+  };
+  const Row rows[] = {
+      {"cut.docx", test::Docx("Ljubav").substr(0, 60), "not a readable zip package"},
+      {"xml.docx", test::Docx("<b>x</w:t>"), "word/document.xml:2:"},
+      {"named.odt", test::Docx("Ljubav"), "not an .odt package"},
+      {"syntax.po", "msgid \"a\"\nmsgstr \"b\n", "line 2: string not closed"},
+  };
+  for (const Row& row : rows) {
+    for (const bool olderBackup : {false, true}) {
+      Scratch scratch;
+      const std::string path = scratch.Path(row.name);
+      WriteBytes(path, row.bytes);
+      if (olderBackup) WriteBytes(path + ".bak", "older");
+      const auto names = scratch.Names();
+      try {
+        ConvertFileInPlace(path, 0, false, true);
+        ADD_FAILURE() << row.name << ": converted";
+      } catch (const CDocumentNotConverted& error) {
+        EXPECT_EQ(error.FileName(), path);
+        EXPECT_EQ(error.Failure().rfind(row.failure, 0), 0u) << error.Failure();
+        EXPECT_EQ(std::string(error.what()), path + ": " + error.Failure());
+      }
+      EXPECT_EQ(ReadBytes(path), row.bytes) << row.name;
+      EXPECT_EQ(scratch.Names(), names) << row.name;
+      if (olderBackup) {
+        EXPECT_EQ(ReadBytes(path + ".bak"), std::string("older")) << row.name;
+      }
     }
   }
 }
