@@ -3,10 +3,6 @@
 #include "cli/kind_names.h"
 #include "tavrik_version.h"
 
-#ifndef TAVRIK_VERSION
-#define TAVRIK_VERSION "unknown"
-#endif
-
 namespace tavrik::cli {
 
 std::string HelpText() {
@@ -56,7 +52,7 @@ std::string HelpText() {
   return text;
 }
 
-std::string VersionText() { return "tavrikuj (Tavrik) " TAVRIK_VERSION "\n"; }
+std::string VersionText() { return "tavrikuj (" TAVRIK_PRODUCT ") " TAVRIK_VERSION "\n"; }
 
 std::string UsageHint() { return "Try 'tavrikuj --help' for more information."; }
 
