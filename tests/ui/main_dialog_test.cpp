@@ -907,6 +907,39 @@ class MainDialogTest : public QObject {
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
+  // A catalogue goes through the preview as text, and only its
+  // translations change; a .docx shows no bytes and points to Odjednom.
+  void documentsInThePreview() {
+    const std::string catalogue =
+        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=CP1250\\n\"\n\n"
+        "msgid \"Konj\"\nmsgstr \"Konj\"\n";
+    const std::string converted =
+        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=CP1251\\n\"\n\n"
+        "msgid \"Konj\"\nmsgstr \"\xCA\xEE\x9C\"\n";
+    WriteBytes(File("sr.po"), catalogue);
+    WriteBytes(File("pismo.docx"), "PK\x03\x04 no text");
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("sr.po")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.Pane()->Bytes(), catalogue);
+      w.Click(IDC_CONVERT);
+      QCOMPARE(w.Pane()->Bytes(), converted);
+      QVERIFY2(w.Status().endsWith("(kao .po)"), qPrintable(w.Status()));
+      w.Click(IDC_SAVE);
+      QCOMPARE(ReadBytes(File("sr.po")), converted);
+      QCOMPARE(ReadBytes(File("sr.po.bak")), catalogue);
+
+      SeenBox box;
+      AnswerFileDialog(Q(File("pismo.docx")));
+      AnswerMessage(&box);
+      w.Click(IDC_CHOOSE);
+      QCOMPARE(box.text, QString::fromStdString(PackageNotice(File("pismo.docx"))));
+      QCOMPARE(w.Pane()->Bytes(), std::string());
+      QCOMPARE(w.FileName()->text(), Q(File("pismo.docx")));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("pismo.docx")), std::string("PK\x03\x04 no text"));
+  }
 };
 
 QTEST_MAIN(MainDialogTest)
