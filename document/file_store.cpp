@@ -1,7 +1,6 @@
 #include "document/file_store.h"
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "document/safe_replace.h"
@@ -26,18 +25,10 @@ std::string ReadFileBytes(const std::string& fileName, unsigned openMode,
   return bytes;
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
-  std::string bytes = ReadFileBytes(fileName);
-  bytes.resize(std::strlen(bytes.c_str()));
-  return bytes;
-}
-
 void ResetAttributes(const std::string& fileName, CFileStatus& status) {
   status.m_attribute = CFile::archive;
   CFile::SetStatus(fileName, status);
 }
-
-void MakeBackupCopy(const std::string& fileName) { CopyToBackup(fileName); }
 
 void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
                      std::uint32_t count, bool keepBackup) {

@@ -11,26 +11,19 @@
 
 namespace tavrik {
 
-// The file's bytes before its first NUL byte (all of them if it has none).
-// Opens the file for reading only, so a read-only file can still be viewed.
-std::string ReadWholeFile(const std::string& fileName);
-
 // The read buffer holds the length plus one byte, in the platform's 32-bit
 // file length.
 inline constexpr std::uint64_t kLargestReadable = std::numeric_limits<std::uint32_t>::max() - 1;
 
-// Every byte of the file, opened with openMode. A file longer than largest
-// raises CFileException (EFBIG) before anything is read.
+// Every byte of the file, opened with openMode (read only by default, so a
+// read-only file can still be viewed). A file longer than largest raises
+// CFileException (EFBIG) before anything is read.
 std::string ReadFileBytes(const std::string& fileName, unsigned openMode = CFile::modeRead,
                           std::uint64_t largest = kLargestReadable);
 
 // Gives the file the archive attribute alone (writable by its owner, other
 // permission bits kept), its times as status holds them.
 void ResetAttributes(const std::string& fileName, CFileStatus& status);
-
-// Makes fileName + ".bak" a copy of the file's current version; an older
-// backup copy, read-only or not, is replaced. The file keeps its name.
-void MakeBackupCopy(const std::string& fileName);
 
 // Replaces the file's content with exactly count bytes (no NUL added), never
 // leaving it empty, partial or missing (see CSafeReplacement). With

@@ -587,18 +587,6 @@ void CSafeReplacement::Replace(const unsigned char* bytes, std::size_t count) {
   Commit();
 }
 
-void CSafeReplacement::CopyOldToBackup() {
-  if (m_old < 0) Fail(FileOperation::open, m_name, ENOENT);
-  MakeCopyOfOld(FolderOf(m_backup), "b", m_backup);
-  if (::rename(m_copyName.c_str(), m_backup.c_str()) != 0) {
-    Fail(FileOperation::rename, m_backup, errno);
-  }
-  m_copyName.clear();
-  SyncFolder(FolderOf(m_backup));
-  m_committed = true;
-  Discard();
-}
-
 // ---- Committing --------------------------------------------------------------
 
 void CSafeReplacement::CheckUnchanged() {
@@ -847,15 +835,6 @@ void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes,
                        std::size_t count, const ReplaceOptions& options) {
   CSafeReplacement replacement(fileName, options);
   replacement.Replace(bytes, count);
-}
-
-void CopyToBackup(const std::string& fileName) {
-  ReplaceOptions options;
-  options.keepBackup = true;
-  options.mustExist = true;
-  options.replaceReadOnly = true;
-  CSafeReplacement replacement(fileName, options);
-  replacement.CopyOldToBackup();
 }
 
 }  // namespace tavrik

@@ -73,9 +73,6 @@ class CSafeReplacement {
   // them without a copy of its own.
   void Replace(const unsigned char* bytes, std::size_t count);
 
-  // Makes the backup copy of the old version alone; the file stays as it is.
-  void CopyOldToBackup();
-
  private:
   enum class Way { none, rename, inPlace, direct };
 
@@ -133,13 +130,6 @@ class CSafeReplacement {
 // Puts exactly count bytes under fileName through one CSafeReplacement.
 void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes,
                        std::size_t count, const ReplaceOptions& options);
-
-// Makes fileName + ".bak" a copy of the file's current version (its bytes,
-// owner, permission bits and times), replacing an older backup copy in one
-// rename; the file itself keeps its name and stays a separate file, so later
-// writes to it leave the copy alone. Raises CFileException and changes nothing
-// when a step fails.
-void CopyToBackup(const std::string& fileName);
 
 // fileName + ".bak": the extension is never replaced.
 std::string BackupName(const std::string& fileName);

@@ -69,8 +69,6 @@ class CWnd {
   std::unique_ptr<Filter> filter_;
 };
 
-class CButton : public CWnd {};
-
 class CStatic : public CWnd {};
 
 inline constexpr unsigned MF_STRING = 0x0000;

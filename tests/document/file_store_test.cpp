@@ -33,27 +33,22 @@ void Write(const std::string& name, const std::string& bytes, bool keepBackup) {
                   static_cast<std::uint32_t>(bytes.size()), keepBackup);
 }
 
-TEST(FileStoreTest, ReadingKeepsTheBytesBeforeTheFirstNul) {
+TEST(FileStoreTest, ReadingGivesEveryByte) {
   Scratch scratch;
-  struct Row {
-    std::string content;
-    std::string whole;
+  const std::string contents[] = {
+      "",
+      "abc",
+      std::string("ab\0cd\0", 6),
+      std::string("\0x", 2),
+      "\x8a\x9e\xe8\xff",
   };
-  const Row rows[] = {
-      {"", ""},
-      {"abc", "abc"},
-      {std::string("ab\0cd\0", 6), "ab"},
-      {std::string("\0x", 2), ""},
-      {"\x8a\x9e\xe8\xff", "\x8a\x9e\xe8\xff"},
-  };
-  for (const Row& row : rows) {
+  for (const std::string& content : contents) {
     const std::string name = scratch.Path("text");
-    WriteBytes(name, row.content);
-    EXPECT_EQ(ReadWholeFile(name), row.whole);
-    EXPECT_EQ(ReadFileBytes(name), row.content);
+    WriteBytes(name, content);
+    EXPECT_EQ(ReadFileBytes(name), content);
   }
   try {
-    ReadWholeFile(scratch.Path("missing"));
+    ReadFileBytes(scratch.Path("missing"));
     ADD_FAILURE() << "missing file read";
   } catch (const CFileException& error) {
     EXPECT_EQ(error.Error(), ENOENT);
@@ -68,7 +63,7 @@ TEST(FileStoreTest, ReadOnlyFileCanBeReadIntoThePreview) {
   WriteBytes(name, "Konj", 0444);
   const int error = test::InChild([&] {
     test::BecomeNobody();
-    if (ReadWholeFile(name) != "Konj") ::_exit(250);
+    if (ReadFileBytes(name) != "Konj") ::_exit(250);
   });
   EXPECT_EQ(error, 0);
 }
@@ -79,7 +74,7 @@ TEST(FileStoreTest, FileTooLargeForTheReadBufferIsRefused) {
   WriteBytes(name, "");
   ASSERT_EQ(::truncate(name.c_str(), 0x100000000LL), 0);  // sparse, costs no space
   try {
-    ReadWholeFile(name);
+    ReadFileBytes(name);
     ADD_FAILURE() << "4 GiB file read";
   } catch (const CFileException& error) {
     EXPECT_EQ(error.Error(), EFBIG);
@@ -287,31 +282,6 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
     EXPECT_EQ(test::ModeOf(name + ".bak"), backupMode) << row.what;
     EXPECT_EQ(ReadBytes(scratch.Path("other name")), otherBefore) << row.what;
   }
-}
-
-TEST(FileStoreTest, MakeBackupCopyKeepsTheFileAndReplacesTheOldCopy) {
-  Scratch scratch;
-  const std::string name = scratch.Path("x.txt");
-  WriteBytes(name, "current");
-  WriteBytes(name + ".bak", "older", 0444);
-  MakeBackupCopy(name);
-  EXPECT_EQ(ReadBytes(name), std::string("current"));
-  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("current"));
-
-  const std::string missing = scratch.Path("missing.txt");
-  WriteBytes(missing + ".bak", "older");
-  EXPECT_THROW(MakeBackupCopy(missing), CFileException);
-  EXPECT_EQ(ReadBytes(missing + ".bak"), std::string("older"));
-  EXPECT_TRUE(TemporaryNames(scratch).empty());
-}
-
-TEST(FileStoreTest, MakeBackupCopyIsASeparateFile) {
-  Scratch scratch;
-  const std::string name = scratch.Path("x.txt");
-  WriteBytes(name, "current");
-  MakeBackupCopy(name);
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << "edited in place";
-  EXPECT_EQ(ReadBytes(name + ".bak"), std::string("current"));
 }
 
 // rename() between two names of one file does nothing; the temporary name

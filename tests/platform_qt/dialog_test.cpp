@@ -165,7 +165,6 @@ TEST(Dialog, TransfersGoBothWaysWithoutNotifications) {
     EXPECT_EQ(combo->currentIndex(), 4);
     EXPECT_TRUE(static_cast<QCheckBox*>(d.Item(IDC_KEEP_BACKUP))->isChecked());
     EXPECT_FALSE(static_cast<QCheckBox*>(d.Item(IDC_TAGGED))->isChecked());
-    EXPECT_EQ(d.chooseButton.widget(), d.Item(IDC_CHOOSE));
 
     int edits = 0, selections = 0, clicks = 0;
     d.OnEditChange(IDC_FILE_NAME, [&] { ++edits; });

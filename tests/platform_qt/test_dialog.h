@@ -46,7 +46,6 @@ class TestDialog : public CDialog {
   // Runs once the modal loop runs; it must end the dialog.
   std::function<void(TestDialog&)> script;
 
-  CButton chooseButton;
   std::string previewText;
   std::string fileName;
   int keepBackup = 0;
@@ -85,7 +84,6 @@ class TestDialog : public CDialog {
 
   void DoDataExchange(CDataExchange* dx) override {
     if (templateId() != IDD_MAIN_DIALOG) return;
-    DDX_Control(dx, IDC_CHOOSE, chooseButton);
     DDX_Text(dx, IDC_PREVIEW, previewText);
     DDX_Text(dx, IDC_FILE_NAME, fileName);
     DDX_Check(dx, IDC_KEEP_BACKUP, keepBackup);
