@@ -907,6 +907,7 @@ class MainDialogTest : public QObject {
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
   }
+
   // A catalogue goes through the preview as text, and only its
   // translations change; a .docx shows no bytes and points to Odjednom.
   void documentsInThePreview() {
