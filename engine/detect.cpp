@@ -34,10 +34,15 @@ constexpr int kAfterCloser = Nats(4.6);      // ")a", ";a": code, not prose
 constexpr int kWrapped = Nats(9.2);          // a word in [ ], { } or ` `
 constexpr int kLoneLetter = Nats(4.6);       // č ć š ž đ љ њ џ alone are no word
 // лј нј дж are rare in Cyrillic where lj nj dž are common in Latin: about one
-// in 18000, 400 and 60 of them in the dictionary.
-constexpr int kCyrillicLJ = Nats(9);
-constexpr int kCyrillicNJ = Nats(6);
-constexpr int kCyrillicDZh = Nats(4);
+// in 18000, 360 and 56 of them in the dictionary's stems. нј and дж never
+// begin a word, and дж follows only the д of над- од- под- пред-.
+constexpr int kCyrillicLJ = Nats(9.8);
+constexpr int kCyrillicNJ = Nats(5.9);
+constexpr int kCyrillicDZh = Nats(5);
+constexpr int kCyrillicPairOutOfPlace = Nats(9.8);
+// A bracket before a word that the word does not close, or after a word
+// that it did not open.
+constexpr int kUnclosed = Nats(4.6);
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
 // of its Cyrillic one, so the two YUSCII readings of a text cost the same
@@ -70,7 +75,7 @@ constexpr double kLetterShare[kAlphabetSize] = {
 };
 
 constexpr double kLetterMass = 0.8;           // of all characters
-constexpr double kForeignAsciiLetter = 1e-5;  // q w x y
+constexpr double kForeignAsciiLetter = 1e-6;  // q w x y
 constexpr double kOtherLetter = 3e-6;         // á ë ы я ...
 
 enum : std::uint8_t {
@@ -90,7 +95,8 @@ struct ByteClass {
   std::int16_t cost = 0;
   std::uint8_t flags = 0;
   std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
-  std::uint8_t oneSide = 0;             // an odd mark with a letter on one side
+  std::uint8_t before = 0;              // an odd mark before a letter only
+  std::uint8_t after = 0;               // an odd mark after a letter only
   std::uint8_t inside = 0;              // an odd mark between two letters
 };
 
@@ -147,27 +153,40 @@ double NonLetterProbability(char16_t c) {
   return 1e-6;                                  // Greek of CP437, other signs
 }
 
-// Serbian typed without marks: c stands for c č ć, s for s š, z for z ž
-// and d for d đ.
+// ASCII Serbian is either typed without marks (c for c č ć, s for s š, z
+// for z ž, d for d đ) or text that happens to have none: half of each.
 double PlainShare(int letter) {
   switch (letter) {
-    case kC: return kLetterShare[kC] + kLetterShare[kCh] + kLetterShare[kTj];
-    case kS: return kLetterShare[kS] + kLetterShare[kSh];
-    case kZ: return kLetterShare[kZ] + kLetterShare[kZh];
-    case kD: return kLetterShare[kD] + kLetterShare[kDj];
+    case kC: return kLetterShare[kC] + (kLetterShare[kCh] + kLetterShare[kTj]) / 2;
+    case kS: return kLetterShare[kS] + kLetterShare[kSh] / 2;
+    case kZ: return kLetterShare[kZ] + kLetterShare[kZh] / 2;
+    case kD: return kLetterShare[kD] + kLetterShare[kDj] / 2;
     default: return kLetterShare[letter];
   }
 }
 
+// Share of each ASCII letter a-z in English, the most common text in ASCII
+// that is not Serbian, in per mille.
+constexpr double kEnglishShare[26] = {
+    82, 15, 28, 43, 127, 22, 20, 61, 70, 1.5, 8, 40, 24,
+    67, 75, 19, 1,  60, 63,  91, 28, 10, 24, 1.5, 20, 0.7,
+};
+
+enum class Model { serbian, plain, foreign };
+
 // Byte b read as c; yuscii: the page reads the odd marks as letters;
-// plain: letters counted as in text typed without marks.
-ByteClass Classify(char16_t c, unsigned char b, bool yuscii, bool plain) {
+// plain: letters counted as in text typed without marks; foreign: ASCII
+// letters as in English.
+ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
+  const bool plain = model == Model::plain;
   ByteClass out;
   if (IsLatinLetter(c) || IsCyrillicLetter(c)) {
     out.flags = kLetter | (IsLatinLetter(c) ? kLatin : kCyrillic) | (IsUpperLetter(c) ? kUpper : 0);
     const int letter = AlphabetIndex(c);
     double p;
-    if (letter >= 0) {
+    if (model == Model::foreign) {
+      p = c < 0x80 ? kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000 : kOtherLetter;
+    } else if (letter >= 0) {
       if (out.flags & kCyrillic) out.cyrillic = static_cast<std::uint8_t>(letter);
       if (IsNoWordAlone(letter)) out.flags |= kNotAlone;
       p = kLetterMass * (plain ? PlainShare(letter) : kLetterShare[letter]) / 1000;
@@ -191,27 +210,35 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, bool plain) {
   }
   if (!yuscii && IsYusciiPosition(b)) {
     out.flags |= kOdd;
-    // Brackets and braces touch words in ordinary text and '@' sits inside
-    // mail addresses; the rest next to a letter is odd.
-    const bool bracket = b == '[' || b == ']' || b == '{' || b == '}';
-    out.oneSide = static_cast<std::uint8_t>(bracket ? Nats(2.3) : Nats(4.6));
+    // Brackets and braces open before a word and close after it in ordinary
+    // text, and '@' sits inside mail addresses; the rest next to a letter
+    // is odd.
+    const bool opener = b == '[' || b == '{', closer = b == ']' || b == '}';
+    out.before = static_cast<std::uint8_t>(opener ? Nats(2.3) : Nats(4.6));
+    out.after = static_cast<std::uint8_t>(closer ? Nats(2.3) : Nats(4.6));
     out.inside = static_cast<std::uint8_t>(b == '@' ? 0 : Nats(9.2));
   }
   return out;
 }
 
 // The readings: the five 8-bit pages in the order of the Encoding values,
-// then ASCII as Serbian without marks, which goes for UTF-8 and needs only
-// the ASCII half of CP1250.
-constexpr CodePage kPages[] = {CodePage::Cp1250,      CodePage::Cp1251,
-                               CodePage::Iso8859_5,   CodePage::LatinYuscii,
-                               CodePage::CyrillicYuscii, CodePage::Cp1250};
-constexpr Encoding kEncodings[] = {Encoding::cp1250,      Encoding::cp1251,
-                                   Encoding::iso8859_5,   Encoding::yusciiLatin,
-                                   Encoding::yusciiCyrillic, Encoding::utf8};
-constexpr int kReadingCount = 6;
+// then ASCII as Serbian without marks and ASCII as English, which go for
+// UTF-8 and need only the ASCII half of CP1250.
+constexpr CodePage kPages[] = {CodePage::Cp1250,         CodePage::Cp1251,
+                               CodePage::Iso8859_5,      CodePage::LatinYuscii,
+                               CodePage::CyrillicYuscii, CodePage::Cp1250,
+                               CodePage::Cp1250};
+constexpr Encoding kEncodings[] = {Encoding::cp1250,         Encoding::cp1251,
+                                   Encoding::iso8859_5,      Encoding::yusciiLatin,
+                                   Encoding::yusciiCyrillic, Encoding::utf8,
+                                   Encoding::utf8};
+constexpr int kReadingCount = 7;
 constexpr int kCp1250 = 0, kCp1251 = 1, kIso8859_5 = 2, kLatinYuscii = 3, kCyrillicYuscii = 4,
-              kPlainAscii = 5;
+              kPlainAscii = 5, kForeignAscii = 6;
+
+// ASCII that is not Serbian must look clearly foreign to be taken so: a
+// short Serbian sample can match English letter shares by chance.
+constexpr int kForeignPrior = Nats(12);
 
 // The pages that read ASCII as ASCII, and give it the same costs.
 constexpr bool SharesAscii(int reading) { return reading <= kIso8859_5; }
@@ -225,12 +252,21 @@ const std::array<ByteClasses, kReadingCount>& Classes() {
       for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
         const char16_t c = DecodeByte(page, byte);
-        built[reading][byte] = Classify(c, byte, yuscii, reading == kPlainAscii);
+        const Model model = reading == kPlainAscii     ? Model::plain
+                            : reading == kForeignAscii ? Model::foreign
+                                                       : Model::serbian;
+        built[reading][byte] = Classify(c, byte, yuscii, model);
       }
     }
     return built;
   }();
   return classes;
+}
+
+// Whether byte, just after a word, is a ] or } that no [ or { before the
+// word opened, in a page that reads them as brackets.
+constexpr bool UnopenedCloser(std::uint8_t flags, unsigned char byte, unsigned char opener) {
+  return (flags & kOdd) && (byte == ']' || byte == '}') && opener != byte - 2;
 }
 
 // Whether a word from first to last is wrapped in a pair of marks that
@@ -277,11 +313,20 @@ constexpr CyrillicPairs kCyrillicPairs = MakeCyrillicPairs();
 class Reading {
  public:
   // rank: the earlier of two readings of the same cost wins.
-  Reading(int page, int rank) : page_(page), rank_(rank), classes_(&Classes()[page]) {}
+  Reading(int page, int rank) : page_(page), rank_(rank), classes_(&Classes()[page]) {
+    if (page == kForeignAscii) state_.cost = kForeignPrior;
+  }
 
   int page() const { return page_; }
   int rank() const { return rank_; }
   std::int64_t cost() const { return state_.cost; }
+  // With the odd mark that ends the sample right after a letter.
+  std::int64_t FinalCost() const {
+    const bool pending = (state_.previous & kOdd) && state_.oddAfterLetter;
+    if (!pending) return state_.cost;
+    return state_.cost + state_.oddAfter +
+           (UnopenedCloser(state_.previous, state_.previousByte, state_.opener) ? kUnclosed : 0);
+  }
 
   // Pages that read ASCII alike and stand where another stands go on alike
   // through ASCII.
@@ -303,27 +348,39 @@ class Reading {
       if (letter == static_cast<bool>(s.previous & kLetter)) {
         if (letter) {
           s.cost += kPairCosts[(s.previous & 15) << 4 | (flags & 15)];
-          s.cost += kCyrillicPairs[s.previousCyrillic][c.cyrillic];
+          if (const int pair = kCyrillicPairs[s.previousCyrillic][c.cyrillic]) {
+            const bool outOfPlace =
+                s.wordLength == 1 ||
+                (c.cyrillic == kZh && s.beforePreviousCyrillic != kA &&
+                 s.beforePreviousCyrillic != kE && s.beforePreviousCyrillic != kO);
+            s.cost += outOfPlace ? kCyrillicPairOutOfPlace : pair;
+          }
           if (!(flags & kUpper) && s.capitals >= 2) s.cost += kCapsTail;
         } else {
-          if ((s.previous & kOdd) && s.oddAfterLetter) s.cost += s.oddOneSide;
+          if ((s.previous & kOdd) && s.oddAfterLetter) s.cost += s.oddAfter;
           if (flags & kOdd) s.Odd(c, false);
         }
       } else if (letter) {  // a word begins
         s.wordStart = byte;
         s.wordLength = 0;
+        s.opener = (s.previous & kOdd) && (s.previousByte == '[' || s.previousByte == '{')
+                       ? s.previousByte
+                       : 0;
         if (s.previous & kCloser) s.cost += kAfterCloser;
-        if (s.previous & kOdd) s.cost += s.oddAfterLetter ? s.oddInside : s.oddOneSide;
+        if (s.previous & kOdd) s.cost += s.oddAfterLetter ? s.oddInside : s.oddBefore;
         const std::uint8_t script = flags & (kLatin | kCyrillic);
         if (s.lastScript != 0 && script != s.lastScript) s.cost += kWordScriptSwitch;
         s.lastScript = script;
       } else {  // a word ends
         if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
+        if (s.opener != 0 && byte != s.opener + 2) s.cost += kUnclosed;  // [ ] and { }
+        if (UnopenedCloser(flags, byte, s.opener)) s.cost += kUnclosed;
         if (s.wordLength == 1 && (s.previous & kNotAlone)) s.cost += kLoneLetter;
         if (flags & kOdd) s.Odd(c, true);
       }
       s.wordLength = letter ? s.wordLength + 1 : 0;
       s.capitals = (flags & kUpper) ? s.capitals + 1 : 0;
+      s.beforePreviousCyrillic = s.previousCyrillic;
       s.previousCyrillic = c.cyrillic;
       s.previous = flags;
       s.previousByte = byte;
@@ -336,19 +393,22 @@ class Reading {
     std::int64_t cost = 0;
     std::uint8_t previous = 0;  // flags of the previous character
     std::uint8_t previousCyrillic = kNoCyrillic;
+    std::uint8_t beforePreviousCyrillic = kNoCyrillic;
+    unsigned char opener = 0;  // the [ or { just before this word
     unsigned char previousByte = 0;
     std::uint8_t lastScript = 0;  // of the last word
     int capitals = 0;             // capitals in a row just before
     int wordLength = 0;           // letters so far in this word
     unsigned char wordStart = 0;  // the byte of its first letter
     // The odd mark just before, if any.
-    int oddOneSide = 0, oddInside = 0;
+    int oddBefore = 0, oddAfter = 0, oddInside = 0;
     bool oddAfterLetter = false;
 
     bool operator==(const State&) const = default;
 
     void Odd(const ByteClass& c, bool afterLetter) {
-      oddOneSide = c.oneSide;
+      oddBefore = c.before;
+      oddAfter = c.after;
       oddInside = c.inside;
       oddAfterLetter = afterLetter;
     }
@@ -426,12 +486,9 @@ Utf8Scan ScanUtf8(const unsigned char* text, std::size_t length, bool lenient) {
   return scan;
 }
 
-// Whether a byte YUSCII reads as a letter touches an ASCII letter.
-bool UsesYusciiPositions(const unsigned char* text, std::size_t length) {
+bool HasAsciiLetter(const unsigned char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (!IsYusciiPosition(text[i])) continue;
-    if ((i > 0 && IsAsciiLetter(text[i - 1])) || (i + 1 < length && IsAsciiLetter(text[i + 1])))
-      return true;
+    if (IsAsciiLetter(text[i])) return true;
   }
   return false;
 }
@@ -511,19 +568,19 @@ Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t le
   }
   std::size_t best = 0;
   for (std::size_t k = 1; k < live; ++k) {
-    const std::int64_t a = readings[k].cost(), b = readings[best].cost();
+    const std::int64_t a = readings[k].FinalCost(), b = readings[best].FinalCost();
     if (a < b || (a == b && readings[k].rank() < readings[best].rank())) best = k;
   }
   ByteSet used{};
   for (std::size_t i = 0; i < done; ++i) used[text[i]] = true;
   std::int64_t rival = INT64_MAX;
   for (std::size_t k = 0; k < live; ++k) {
-    if (k != best && readings[k].cost() < rival &&
+    if (k != best && readings[k].FinalCost() < rival &&
         !SameReading(readings[k].page(), readings[best].page(), used)) {
-      rival = readings[k].cost();
+      rival = readings[k].FinalCost();
     }
   }
-  const std::int64_t cost = readings[best].cost();
+  const std::int64_t cost = readings[best].FinalCost();
   return {readings[best].page(),
           rival - cost >= kSureMargin && cost <= kMostPerByte * static_cast<std::int64_t>(done)};
 }
@@ -548,14 +605,12 @@ Detection DetectEncoding(const unsigned char* text, std::size_t length) {
 
   if (!result.nonAscii) {
     result.encoding = Encoding::utf8;
-    if (!UsesYusciiPositions(text, length)) {
-      // Reads the same through every page but YUSCII.
+    if (!HasAsciiLetter(text, length)) {
       result.sure = true;
-      result.script = ScriptOfPage(kPlainAscii, text, length);
       return result;
     }
     // The three non-YUSCII pages read one and the same ASCII here.
-    const int pages[] = {kPlainAscii, kLatinYuscii, kCyrillicYuscii};
+    const int pages[] = {kPlainAscii, kForeignAscii, kLatinYuscii, kCyrillicYuscii};
     const Choice choice = Cheapest(pages, text, length);
     result.sure = choice.sure;
     result.encoding = kEncodings[choice.page];

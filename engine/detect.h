@@ -18,9 +18,11 @@ struct Detection {
 };
 
 // length bytes of a text's start (any amount; only the first 64 KiB are
-// looked at). ASCII that reads the same in every page but YUSCII comes out
-// as UTF-8. In YUSCII, Latin text without lj nj dž and Cyrillic text without
-// љ њ џ are the same bytes, and such a sample is not sure.
+// looked at). ASCII comes out as UTF-8 or as YUSCII. Samples that read as
+// Serbian in two encodings with two texts are not sure: in YUSCII, Latin
+// text without lj nj dž and Cyrillic text without љ њ џ are the same bytes,
+// and Serbian in ASCII letters without them reads as Cyrillic YUSCII too
+// ("Ovo je dobar dan", "Ово је добар дан").
 Detection DetectEncoding(const unsigned char* text, std::size_t length);
 
 }  // namespace tavrik

@@ -10,6 +10,7 @@
 
 #include "engine/code_page_text.h"
 #include "engine/detect.h"
+#include "engine/script_letters.h"
 #include "engine/utf8.h"
 
 namespace tavrik {
@@ -124,7 +125,26 @@ TEST_P(DetectCases, TheExpectedReading) {
 const Case kCases[] = {
     {"Empty", {}, true, Encoding::utf8, Script::none},
     {"AsciiWithoutLetters", Raw("12:30 [1] {}\r\n"), true, Encoding::utf8, Script::none},
-    {"AsciiLatin", Raw("Sisana je kupila hleb."), true, Encoding::utf8, Script::latin},
+    // Serbian in ASCII letters is as well Cyrillic YUSCII: "Сисана је купила хлеб."
+    {"SerbianAsciiMayBeCyrillicYuscii", Raw("Sisana je kupila hleb."), false, Encoding::utf8,
+     Script::latin},
+    // лј and нј begin no Cyrillic word; q w x y are in no Latin one.
+    {"AsciiLatinByItsDigraphs", Raw("Ljubav i njiva."), true, Encoding::utf8, Script::latin},
+    {"English", Raw("The quick brown fox jumps over the lazy dog."), true, Encoding::utf8,
+     Script::latin},
+    {"Code", Raw("int main() { return x[i] + y; }"), true, Encoding::utf8, Script::latin},
+    {"YusciiCyrillicInAsciiLetters", Text(u"Њива и поље", Encoding::yusciiCyrillic), true,
+     Encoding::yusciiCyrillic, Script::cyrillic},
+    {"ShortYusciiLatinByDzh", Text(u"Džep je pun.", Encoding::yusciiLatin), true,
+     Encoding::yusciiLatin, Script::latin},
+    {"ShortYusciiCyrillicByDzhe", Text(u"Џеп је пун.", Encoding::yusciiCyrillic), true,
+     Encoding::yusciiCyrillic, Script::cyrillic},
+    {"QuotesInCp1251", Text(u"Рекао је „да“.", Encoding::cp1251), true, Encoding::cp1251,
+     Script::cyrillic},
+    {"Cp1251WithLatinName", Text(u"Програм Tavrik ради.", Encoding::cp1251), true,
+     Encoding::cp1251, Script::cyrillic},
+    {"Utf8BothScripts", Text(u"Ћирилица, ћирилица и latinica", Encoding::utf8), true, Encoding::utf8,
+     Script::cyrillic},
     {"AsciiWithBracketsApart", Raw("Vidi [1] i {2}."), true, Encoding::utf8, Script::latin},
     {"Utf8Latin", Text(u"Čaša vode, molim.", Encoding::utf8), true, Encoding::utf8, Script::latin},
     {"Utf8Cyrillic", Text(u"Чаша воде, молим.", Encoding::utf8), true, Encoding::utf8,
@@ -227,8 +247,8 @@ TEST(DetectUtf8, StrictButForACutAtTheEnd) {
 }
 
 TEST(DetectSample, LooksOnlyAtTheFirst64KiB) {
-  Bytes bytes(64 * 1024, 'a');
-  for (std::size_t i = 5; i < bytes.size(); i += 6) bytes[i] = ' ';
+  Bytes bytes;
+  while (bytes.size() < 64 * 1024) bytes.push_back("Ljiljan i "[bytes.size() % 10]);
   const Bytes tail = Text(u"Ћирилица", Encoding::cp1251);
   bytes.insert(bytes.end(), tail.begin(), tail.end());
   const Detection d = Detect(bytes);
@@ -295,25 +315,59 @@ Corpus LoadCorpus() {
   return corpus;
 }
 
-// ASCII with none of YUSCII's letter marks next to a letter: every page but
-// YUSCII reads it as the same text, so it is taken for that text.
-bool PlainAscii(const Bytes& bytes) {
-  auto letter = [](unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; };
-  const std::string marks = "@[\\]^`{|}~";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] >= 0x80) return false;
-    if (marks.find(static_cast<char>(bytes[i])) == std::string::npos) continue;
-    const bool before = i > 0 && letter(bytes[i - 1]);
-    if (before || (i + 1 < bytes.size() && letter(bytes[i + 1]))) return false;
+// The same text in the other script: Latin with Lj Nj Dž folded into one
+// Cyrillic letter, Cyrillic letter by letter.
+std::u16string OtherScript(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsLatinLetter(c)) {
+      const char32_t folded = i + 1 < text.size() ? FoldLatinDigraph(c, text[i + 1]) : 0;
+      out += static_cast<char16_t>(folded != 0 ? folded : LatinToCyrillicLetter(c));
+      i += folded != 0;
+    } else {
+      char32_t latin[3];
+      const int n = CyrillicToLatinLetter(c, latin);
+      for (int k = 0; k < n; ++k) out += static_cast<char16_t>(latin[k]);
+    }
   }
-  return true;
+  return out;
+}
+
+Script ScriptOf(const std::u16string& text) {
+  std::size_t latin = 0, cyrillic = 0;
+  for (const char16_t c : text) {
+    latin += IsLatinLetter(c);
+    cyrillic += IsCyrillicLetter(c);
+  }
+  if (latin == 0 && cyrillic == 0) return Script::none;
+  return cyrillic > latin ? Script::cyrillic : Script::latin;
+}
+
+constexpr Encoding kEncodings[] = {Encoding::cp1250,      Encoding::cp1251,
+                                   Encoding::iso8859_5,   Encoding::yusciiLatin,
+                                   Encoding::yusciiCyrillic, Encoding::utf8};
+
+// Whether another encoding reads the bytes as the same Serbian text in the
+// other script: "kuća" and "кућа" in the two YUSCII pages, "Ovo je dobar
+// dan" in ASCII and in Cyrillic YUSCII. Nothing in the bytes tells which
+// was meant.
+bool Ambiguous(const Bytes& bytes, const std::u16string& text) {
+  const std::u16string other = OtherScript(text);
+  if (other == text) return false;
+  for (const Encoding encoding : kEncodings) {
+    if (Decode(bytes, encoding) == other) return true;
+  }
+  return false;
 }
 
 struct Tally {
   int right = 0, unsure = 0, wrong = 0;
-  int wrongAscii = 0;  // of the wrong ones, plain ASCII: no reading could tell
+  int ambiguous = 0;         // of all, the ones no reading could tell
+  int rightDecidable = 0;    // of the right ones, those that could be told
   int total() const { return right + unsure + wrong; }
-  double Share(int n) const { return total() ? 100.0 * n / total() : 0; }
+  int decidable() const { return total() - ambiguous; }
+  static double Share(int n, int of) { return of ? 100.0 * n / of : 100; }
 };
 
 constexpr std::size_t kLengths[] = {16, 64, 256, 1024};
@@ -321,34 +375,36 @@ constexpr std::size_t kLengths[] = {16, 64, 256, 1024};
 struct Column {
   Encoding encoding;
   bool latin;
-  // Least share of right answers (%) at each length, a little below what
-  // the detector gives.
-  double floor[std::size(kLengths)];
 };
 
-// In YUSCII, Latin text without lj nj dž and Cyrillic text without љ њ џ are
-// the same bytes, which leaves many short samples unsure; Cyrillic YUSCII
-// text without ж ш ђ ћ ч is plain ASCII.
 const Column kColumns[] = {
-    {Encoding::cp1250, true, {99.5, 99.8, 99.9, 99.9}},
-    {Encoding::yusciiLatin, true, {52, 45, 88, 99.5}},
-    {Encoding::utf8, true, {99.9, 99.9, 99.9, 99.9}},
-    {Encoding::cp1251, false, {99.5, 99.9, 99.9, 99.9}},
-    {Encoding::iso8859_5, false, {99.5, 99.9, 99.9, 99.9}},
-    {Encoding::yusciiCyrillic, false, {6, 55, 97, 99.5}},
-    {Encoding::utf8, false, {99.9, 99.9, 99.9, 99.9}},
+    {Encoding::cp1250, true},     {Encoding::yusciiLatin, true},    {Encoding::utf8, true},
+    {Encoding::cp1251, false},    {Encoding::iso8859_5, false},     {Encoding::yusciiCyrillic, false},
+    {Encoding::utf8, false},
 };
 
-// Most wrong answers (%) outside plain ASCII, in any column.
-constexpr double kWrongCeiling = 0.2;
+// Least share (%) of right answers among the samples that can be told, at
+// each length; most wrong answers (%) among all. At 256 one sentence whose
+// Шенјанг (нј) and Пљевљен (љ) pull both ways is in five samples of
+// Cyrillic YUSCII, which leaves them unsure.
+constexpr double kRightFloor[std::size(kLengths)] = {99, 99.9, 99.7, 99.9};
+constexpr double kWrongCeiling = 0.1;
 
+// A detection is right when the encoding it names reads the bytes as the
+// text they were made from, in its script: ASCII named UTF-8 or CP1250 is
+// the same text. Samples that read as Serbian in two encodings with two
+// texts are ambiguous; the detector must not be sure of those.
 TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
   const Corpus corpus = LoadCorpus();
   ASSERT_GT(corpus.latinStarts.size(), 1000u) << "missing " TAVRIK_TEST_DATA "/serbian_samples.txt";
   ASSERT_GT(corpus.cyrillicStarts.size(), 1000u);
 
-  std::printf("%-6s %-10s %5s %6s %7s %6s %6s %7s\n", "length", "encoding", "n", "right",
-              "unsure", "wrong", "ascii", "right%");
+  std::printf(
+      "right: the named encoding reads the sample as its text; ambiguous: another reads it as "
+      "the same text in the other script\n"
+      "%-6s %-10s %5s %6s %7s %6s %9s %7s %10s\n",
+      "length", "encoding", "n", "right", "unsure", "wrong", "ambiguous", "right%",
+      "of-tellable");
   for (std::size_t l = 0; l < std::size(kLengths); ++l) {
     const std::size_t length = kLengths[l];
     for (const Column& column : kColumns) {
@@ -361,27 +417,27 @@ TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
         const std::optional<Bytes> bytes = Encode(sample, column.encoding);
         if (!bytes) continue;
         const Detection d = Detect(*bytes);
-        const bool plain = PlainAscii(*bytes);
-        if (plain) {
-          EXPECT_TRUE(d.sure && d.encoding == Encoding::utf8) << "plain ASCII taken otherwise";
-        }
+        const bool ambiguous = Ambiguous(*bytes, sample);
+        tally.ambiguous += ambiguous;
         if (!d.sure) {
           ++tally.unsure;
-        } else if (Decode(*bytes, d.encoding) == sample) {
+        } else if (Decode(*bytes, d.encoding) == sample && d.script == ScriptOf(sample)) {
           ++tally.right;
+          tally.rightDecidable += !ambiguous;
         } else {
           ++tally.wrong;
-          tally.wrongAscii += plain;
         }
       }
       std::string name = EncodingName(column.encoding);
       if (column.encoding == Encoding::utf8) name += column.latin ? " lat" : " cyr";
-      std::printf("%-6zu %-10s %5d %6d %7d %6d %6d %6.2f%%\n", length, name.c_str(),
-                  tally.total(), tally.right, tally.unsure, tally.wrong, tally.wrongAscii,
-                  tally.Share(tally.right));
+      const double right = Tally::Share(tally.right, tally.total());
+      const double tellable = Tally::Share(tally.rightDecidable, tally.decidable());
+      std::printf("%-6zu %-10s %5d %6d %7d %6d %9d %6.2f%% %9.2f%%\n", length, name.c_str(),
+                  tally.total(), tally.right, tally.unsure, tally.wrong, tally.ambiguous, right,
+                  tellable);
       EXPECT_GT(tally.total(), 1000) << name << " at " << length;
-      EXPECT_GE(tally.Share(tally.right), column.floor[l]) << name << " at " << length;
-      EXPECT_LE(tally.Share(tally.wrong - tally.wrongAscii), kWrongCeiling)
+      EXPECT_GE(tellable, kRightFloor[l]) << name << " at " << length;
+      EXPECT_LE(Tally::Share(tally.wrong, tally.total()), kWrongCeiling)
           << name << " at " << length;
     }
   }
