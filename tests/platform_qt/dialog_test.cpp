@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "modal.h"
 #include "platform/qt/preview_pane.h"
 #include "resources/dialog_templates.h"
 #include "test_dialog.h"
+#include "tests/gui_harness/gui_harness.h"
 
 namespace tavrik::test {
 namespace {

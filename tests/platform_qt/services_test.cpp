@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "modal.h"
 #include "platform/file/error_reason.h"
 #include "platform/file/file_exception.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/file_dialog.h"
-#include "platform/qt/file_name_text.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/utf8_text.h"
 #include "test_dialog.h"
+#include "tests/gui_harness/gui_harness.h"
 
 namespace tavrik::test {
 namespace {

@@ -21,12 +21,12 @@
 #include "resources/artwork/artwork.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
-#include "tests/ui/about_test_support.h"
+#include "tests/gui_harness/gui_harness.h"
 #include "tests/ui/open_recorder.h"
 #include "ui/about_dialog.h"
 
 using namespace tavrik;
-using namespace tavrik::testing;
+using namespace tavrik::test;
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "platform/qt/win_app.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "tests/ui/about_test_support.h"
+#include "tests/gui_harness/gui_harness.h"
 #include "ui/window_chrome.h"
 
 using namespace tavrik;
-using namespace tavrik::testing;
+using namespace tavrik::test;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "ui/link_label.h"
 
 using namespace tavrik;
-using tavrik::testing::OpenRecorder;
+using tavrik::test::OpenRecorder;
 
 namespace {
 

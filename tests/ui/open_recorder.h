@@ -7,7 +7,7 @@
 
 #include "ui/link_label.h"
 
-namespace tavrik::testing {
+namespace tavrik::test {
 
 class OpenRecorder {
  public:
@@ -25,4 +25,4 @@ class OpenRecorder {
   CLinkLabel::Opener previous_;
 };
 
-}  // namespace tavrik::testing
+}  // namespace tavrik::test
