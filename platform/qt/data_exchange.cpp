@@ -3,8 +3,8 @@
 #include <QLineEdit>
 
 #include "platform/qt/dialog.h"
-#include "platform/qt/file_name_text.h"
 #include "platform/qt/preview_pane.h"
+#include "platform/qt/utf8_text.h"
 
 namespace tavrik {
 namespace {

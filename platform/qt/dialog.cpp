@@ -11,7 +11,7 @@
 
 #include "platform/qt/dialog_layout.h"
 #include "platform/qt/error_report.h"
-#include "platform/qt/template_dialog.h"
+#include "platform/qt/dialog_window.h"
 #include "platform/qt/win_app.h"
 
 namespace tavrik {
@@ -70,7 +70,7 @@ int CDialog::DoModal() {
   if (owner == nullptr && AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr &&
       AfxGetApp()->m_pMainWnd != this)
     owner = AfxGetApp()->m_pMainWnd->widget();
-  dialog_ = new TemplateDialog(this, owner);
+  dialog_ = new DialogWindow(this, owner);
   dialog_->setWindowTitle(QString::fromUtf8(tpl->caption));
   dialog_->setModal(true);
   Attach(dialog_);

@@ -1,5 +1,5 @@
-// Modal dialogs built from the dialog templates of the resources, with the
-// transfer between controls and members and the handler routing.
+// Modal dialogs built from a dialog template the application hands in, with
+// the transfer between controls and members and the handler routing.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,7 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
 class CDialog;
-class TemplateDialog;
+class DialogWindow;
 
 class CDataExchange {
  public:
@@ -31,8 +31,8 @@ class CDataExchange {
 };
 
 // Edit box: the file name bytes <-> the box's text, by the scheme of
-// file_name_text.h (the file dialogs use it too). Preview pane: its bytes,
-// in the encoding it shows; writing gives it a new text.
+// utf8_text.h (the file dialogs use it too). Preview pane: its bytes, in
+// the encoding it shows; writing gives it a new text.
 void DDX_Text(CDataExchange* dx, int id, std::string& value);
 // Check box: 0 unchecked, 1 checked.
 void DDX_Check(CDataExchange* dx, int id, int& value);
@@ -100,7 +100,7 @@ class CDialog : public CWnd {
   void OnSysCommand(std::function<bool(unsigned id)> handler);
 
  private:
-  friend class TemplateDialog;
+  friend class DialogWindow;
   void Build();
   void Connect(QWidget* control, int id);
   void TearDown();
@@ -112,7 +112,7 @@ class CDialog : public CWnd {
 
   const DialogTemplate* tpl_;
   CWnd* parent_;
-  TemplateDialog* dialog_ = nullptr;
+  DialogWindow* dialog_ = nullptr;
   bool transferring_ = false;
   bool initialised_ = false;
   int result_ = IDCANCEL;

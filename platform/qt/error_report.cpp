@@ -7,8 +7,8 @@
 
 #include "platform/file/error_reason.h"
 #include "platform/file/file_exception.h"
-#include "platform/qt/file_name_text.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/utf8_text.h"
 
 namespace tavrik {
 namespace {

@@ -17,7 +17,7 @@
 #include <QTreeView>
 
 #include "platform/qt/dialog.h"
-#include "platform/qt/file_name_text.h"
+#include "platform/qt/utf8_text.h"
 
 namespace tavrik {
 namespace {

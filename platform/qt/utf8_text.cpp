@@ -35,6 +35,18 @@ int DecodeSequence(std::string_view s, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
+QString FileNameToText(std::string_view bytes) {
+  QString text;
+  AppendUtf8AsText(bytes, text);
+  return text;
+}
+
+std::string TextToFileName(QStringView text) {
+  std::string bytes;
+  AppendTextAsUtf8(text, bytes);
+  return bytes;
+}
+
 void AppendUtf8AsText(std::string_view bytes, QString& out) {
   out.reserve(out.size() + static_cast<qsizetype>(bytes.size()));
   std::size_t i = 0;

@@ -8,9 +8,9 @@ namespace tavrik {
 
 class CDialog;
 
-class TemplateDialog : public QDialog {
+class DialogWindow : public QDialog {
  public:
-  TemplateDialog(CDialog* owner, QWidget* parent);
+  DialogWindow(CDialog* owner, QWidget* parent);
 
   void accept() override;
   void reject() override;

@@ -1,4 +1,4 @@
-#include "platform/qt/template_dialog.h"
+#include "platform/qt/dialog_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -7,25 +7,25 @@
 
 namespace tavrik {
 
-TemplateDialog::TemplateDialog(CDialog* owner, QWidget* parent)
+DialogWindow::DialogWindow(CDialog* owner, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner) {}
 
 // Nothing of Qt's own should end the dialog behind the CDialog's back.
-void TemplateDialog::accept() { owner_->Clicked(IDOK); }
+void DialogWindow::accept() { owner_->Clicked(IDOK); }
 
 // Esc.
-void TemplateDialog::reject() { owner_->Clicked(IDCANCEL); }
+void DialogWindow::reject() { owner_->Clicked(IDCANCEL); }
 
 // The close box, Alt+F4: through OnClose, not through Esc's path.
-void TemplateDialog::closeEvent(QCloseEvent* event) {
+void DialogWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   owner_->Dispatch([this] { owner_->OnClose(); });
 }
 
-bool TemplateDialog::event(QEvent* event) {
+bool DialogWindow::event(QEvent* event) {
   const bool handled = QDialog::event(event);
   if (focusFrameAtStart_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)) {
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -35,7 +35,7 @@ bool TemplateDialog::event(QEvent* event) {
   return handled;
 }
 
-void TemplateDialog::contextMenuEvent(QContextMenuEvent* event) {
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
   owner_->ShowSystemMenu(event->pos().x(), event->pos().y());
 }
 
