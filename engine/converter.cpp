@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/accurate/stages.h"
 #include "engine/code_page_text.h"
 #include "engine/code_point.h"
 #include "engine/direct_path.h"
@@ -64,7 +65,14 @@ class CConverter::CImpl {
       m_legacy = std::make_unique<CStreamConverter>(kind, spec.tagged, path);
       return;
     }
-    if (spec.change != ScriptChange::none) {
+    if (spec.change != ScriptChange::none && spec.accurate && !referenceOnly &&
+        spec.from == Encoding::utf8 && spec.to == Encoding::utf8) {
+      // UTF-8 both ways: the plain text goes straight through the stage's
+      // byte path, the rest through the code points.
+      auto stage = accurate::MakeUtf8Stage(spec.change, spec.accurateOptions);
+      m_plain = stage.get();
+      m_stage = std::move(stage);
+    } else if (spec.change != ScriptChange::none) {
       m_stage = spec.accurate ? MakeAccurateStage(spec.change, spec.accurateOptions)
                               : MakeLiteralStage(spec.change);
     }
@@ -83,6 +91,7 @@ class CConverter::CImpl {
       m_report = ConversionReport{};
       m_fresh = false;
     }
+    if (m_plain != nullptr) return ConvertPlainUtf8(chunk, length, out);
     if (!m_direct) {
       Decode(chunk, length, false);
       return Process(false, out);
@@ -124,6 +133,48 @@ class CConverter::CImpl {
     m_report = report;
     m_fresh = true;
     return written;
+  }
+
+  // The accurate rules with UTF-8 both ways: the stage's byte path while
+  // the general one holds nothing back and the text is outside markup; the
+  // rest a piece at a time (to the next space or end of a tag) through the
+  // code points, until that holds nothing back again.
+  std::size_t ConvertPlainUtf8(const unsigned char* chunk, std::size_t length,
+                               unsigned char* out) {
+    std::size_t i = 0;
+    std::size_t written = 0;
+    std::size_t tag = 0;  // in tagged text, where the next tag starts
+    while (i < length) {
+      if (Clean() && m_depth == 0) {
+        std::size_t end = length;
+        if (m_spec.tagged) {
+          if (tag <= i) {
+            const void* found = std::memchr(chunk + i, '<', length - i);
+            tag = found != nullptr ? static_cast<std::size_t>(
+                                         static_cast<const unsigned char*>(found) - chunk)
+                                   : length;
+          }
+          end = tag;
+        }
+        const accurate::PlainUtf8Result run =
+            m_plain->RunPlainUtf8(chunk + i, end - i, out + written);
+        CountPosition(out + written, run.written);
+        i += run.consumed;
+        written += run.written;
+        m_offset += run.consumed;
+        if (i == length) break;
+      }
+      std::size_t step = 1;
+      while (i + step < length && !IsPieceEnd(chunk[i + step - 1])) ++step;
+      Decode(chunk + i, step, false);
+      written += Process(false, out + written);
+      i += step;
+    }
+    return written;
+  }
+
+  static bool IsPieceEnd(unsigned char b) {
+    return b == ' ' || b == '\n' || b == '\t' || b == '\r' || b == '>';
   }
 
   bool Stopped() const { return m_report.stopped; }
@@ -373,6 +424,7 @@ class CConverter::CImpl {
   std::unique_ptr<CStreamConverter> m_legacy;
   std::unique_ptr<detail::CDirectPath> m_direct;
   std::unique_ptr<CScriptStage> m_stage;
+  accurate::CUtf8Stage* m_plain = nullptr;  // m_stage, where it has a byte path
   bool m_compose = false;
   std::array<char32_t, 256> m_decode{};
   std::vector<char32_t> m_text;

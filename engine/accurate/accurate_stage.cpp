@@ -12,4 +12,12 @@ std::unique_ptr<CScriptStage> MakeAccurateStage(ScriptChange change,
   return nullptr;
 }
 
+namespace accurate {
+
+std::unique_ptr<CUtf8Stage> MakeUtf8Stage(ScriptChange change, const AccurateOptions& options) {
+  if (change == ScriptChange::latinToCyrillic) return MakeLatinToCyrillic(options);
+  return MakeCyrillicToLatin();
+}
+
+}  // namespace accurate
 }  // namespace tavrik

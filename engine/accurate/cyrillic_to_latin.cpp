@@ -5,10 +5,12 @@
 // words in capitals. Vowels with combining stress marks come out
 // precomposed where Unicode has the letter (NFC).
 #include <cstdint>
+#include <cstring>
 
 #include "engine/accurate/char_class.h"
 #include "engine/accurate/stages.h"
 #include "engine/script_letters.h"
+#include "engine/utf8.h"
 
 namespace tavrik::accurate {
 namespace {
@@ -35,8 +37,141 @@ char32_t LowerOfSecond(char32_t c) {
   }
 }
 
-class CCyrillicToLatin final : public CScriptStage {
+// The Latin of each Cyrillic letter in UTF-8, for the byte path: as it is
+// (small letters, and capitals of one Latin letter) and, for the capitals
+// of two, with the second small.
+struct CLatinBytes {
+  struct Entry {
+    unsigned char bytes[8];
+    std::uint8_t length;
+  };
+  Entry capitals[0x100];
+  Entry title[0x100];
+  bool pair[0x100];  // a capital of two Latin letters
+};
+
+CLatinBytes BuildLatinBytes() {
+  CLatinBytes table{};
+  for (char32_t c = 0x400; c < 0x500; ++c) {
+    char32_t latin[3];
+    const int m = CyrillicToLatinLetter(c, latin);
+    CLatinBytes::Entry& caps = table.capitals[c - 0x400];
+    CLatinBytes::Entry& title = table.title[c - 0x400];
+    unsigned char* o = caps.bytes;
+    unsigned char* t = title.bytes;
+    for (int q = 0; q < m; ++q) {
+      o = PutUtf8(latin[q], o);
+      t = PutUtf8(q == 0 ? latin[q] : LowerOfSecond(latin[q]), t);
+    }
+    caps.length = static_cast<std::uint8_t>(o - caps.bytes);
+    title.length = static_cast<std::uint8_t>(t - title.bytes);
+    table.pair[c - 0x400] = m > 1 && IsUpperLetter(c);
+  }
+  return table;
+}
+
+const CLatinBytes& LatinBytes() {
+  static const CLatinBytes table = BuildLatinBytes();
+  return table;
+}
+
+
+class CCyrillicToLatin final : public CUtf8Stage {
  public:
+  // Mirrors Run and Word over the bytes; a word with a mark, a word the
+  // end of source may cut, and a one-letter word of a capital of two
+  // letters go to Run.
+  PlainUtf8Result RunPlainUtf8(const unsigned char* s, std::size_t n, unsigned char* d) override {
+    const CClassTable& table = ClassTable();
+    const CLatinBytes& latin = LatinBytes();
+    std::size_t p = 0;
+    unsigned char* o = d;
+    std::size_t wordStart = 0;
+    unsigned char* oWord = d;
+    std::size_t letters = 0;      // of the word so far
+    bool small = false;           // the word has a small letter
+    bool lastUpper = false;       // the last letter written was a capital
+    int pending = -1;             // a capital of two letters waiting for the next letter
+    bool beforePendingUpper = false;
+    while (p < n) {
+      char32_t c = s[p];
+      std::size_t len = 1;
+      if (c >= 0x80) {
+        if (c >= 0xC2 && c <= 0xDF && p + 1 < n && (s[p + 1] & 0xC0) == 0x80) {
+          c = ((c & 0x1F) << 6) | (s[p + 1] & 0x3F);
+          len = 2;
+        } else {
+          const Utf8Step step = DecodeUtf8Step(s + p, n - p, false);
+          if (!step.valid || step.length == 0) break;  // no UTF-8, or cut: Run decides
+          c = step.codePoint;
+          len = step.length;
+        }
+      }
+      const std::uint16_t k = c < kClassTableSize ? table.bits[c] : ClassOfRare(c);
+      if (k & kMark) break;
+      if (IsLetterClass(k)) {
+        if (letters == 0) {
+          wordStart = p;
+          oWord = o;
+          small = false;
+        }
+        if (++letters >= kWordMax) break;  // Run takes it in pieces
+        const bool upper = (k & kUpper) != 0;
+        small = small || (k & kLower);
+        if (pending >= 0) {
+          const CLatinBytes::Entry& e = upper ? latin.capitals[pending] : latin.title[pending];
+          std::memcpy(o, e.bytes, sizeof e.bytes);
+          o += e.length;
+          pending = -1;
+        }
+        if ((k & kCyrillic) && c >= 0x400 && c < 0x500) {
+          const std::size_t at = c - 0x400;
+          if (latin.pair[at]) {
+            pending = static_cast<int>(at);
+            beforePendingUpper = lastUpper;
+          } else {
+            std::memcpy(o, latin.capitals[at].bytes, sizeof latin.capitals[at].bytes);
+            o += latin.capitals[at].length;
+          }
+        } else {
+          std::memcpy(o, s + p, len);
+          o += len;
+        }
+        lastUpper = upper;
+        p += len;
+        continue;
+      }
+      if (letters > 0) {
+        if (pending >= 0) {
+          if (letters == 1) break;  // the words around it tell
+          const CLatinBytes::Entry& e =
+              beforePendingUpper ? latin.capitals[pending] : latin.title[pending];
+          std::memcpy(o, e.bytes, sizeof e.bytes);
+          o += e.length;
+          pending = -1;
+        }
+        if (small) {
+          m_previous = Vote::small;
+        } else if (letters >= 2) {
+          m_previous = Vote::capitals;
+        }
+        letters = 0;
+        lastUpper = false;
+      }
+      if (k & kLineBreak) m_previous = Vote::none;
+      std::memcpy(o, s + p, len);
+      o += len;
+      p += len;
+    }
+    if (letters > 0) {
+      // A word not ended here: Run takes it.
+      p = wordStart;
+      o = oWord;
+    }
+    return {p, static_cast<std::size_t>(o - d)};
+  }
+
+
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
     const CClassTable& table = ClassTable();
@@ -176,6 +311,6 @@ class CCyrillicToLatin final : public CScriptStage {
 
 }  // namespace
 
-std::unique_ptr<CScriptStage> MakeCyrillicToLatin() { return std::make_unique<CCyrillicToLatin>(); }
+std::unique_ptr<CUtf8Stage> MakeCyrillicToLatin() { return std::make_unique<CCyrillicToLatin>(); }
 
 }  // namespace tavrik::accurate

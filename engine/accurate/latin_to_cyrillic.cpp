@@ -7,6 +7,7 @@
 // option, dj) are two letters.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/accurate/char_class.h"
 #include "engine/accurate/pair_rules.h"
@@ -43,6 +44,35 @@ bool IsMarker(char32_t c, bool tagged) { return c == U'_' || c == U'~' || (c == 
 bool IsJoiner(char32_t c) { return c == U'-' || c == U'\'' || c == U'’'; }
 
 bool IsSecondOfPair(char32_t first, char32_t second) { return FoldLatinDigraph(first, second) != 0; }
+
+// The small letters of the Serbian alphabet that need no look from the
+// letter before (all but j and ž, the second letters of pairs), in UTF-8
+// as Cyrillic: ASCII by byte, č ć đ š from U+0100.
+struct SmallLetters {
+  bool plain[128];
+  unsigned char bytes[128][2];
+  bool plainWide[0x80];
+};
+
+const SmallLetters& Small() {
+  static const SmallLetters table = [] {
+    SmallLetters t{};
+    const CClassTable& classes = ClassTable();
+    auto isPlain = [&](char32_t c) {
+      const std::uint16_t k = classes.bits[c];
+      return (k & kLatin) && (k & kLower) && !(k & (kLook | kPairSecond | kUpper));
+    };
+    for (char32_t c = 0; c < 128; ++c) {
+      t.plain[c] = isPlain(c);
+      const char32_t cy = classes.cyrillic[c];
+      t.bytes[c][0] = static_cast<unsigned char>(0xC0 | (cy >> 6));
+      t.bytes[c][1] = static_cast<unsigned char>(0x80 | (cy & 0x3F));
+    }
+    for (char32_t c = 0x100; c < 0x180; ++c) t.plainWide[c - 0x100] = isPlain(c);
+    return t;
+  }();
+  return table;
+}
 
 // The next word after a position: its vote and where it is.
 struct NextWord {
@@ -233,11 +263,43 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
           oWord = o;
         }
         ++wordLetters;
-        wordEnd = p + len;
         word = true;
         const char32_t cyrillic = m_table.cyrillic[c];
         *o++ = static_cast<unsigned char>(0xC0 | (cyrillic >> 6));
         *o++ = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
+        p += len;
+        // The small letters after it, as the steps above would take them:
+        // none of them ends the word, starts a pair or needs a look.
+        const SmallLetters& small = Small();
+        const std::size_t limit = std::min(n, runStart + kRunMax);
+        std::size_t q = p;
+        std::uint16_t last = k;
+        while (q < limit) {
+          const unsigned char b = s[q];
+          if (b < 0x80) {
+            if (!small.plain[b]) break;
+            std::memcpy(o, small.bytes[b], 2);
+            o += 2;
+            last = bits[b];
+            ++q;
+          } else if (q + 1 < n && (b == 0xC4 || b == 0xC5) && (s[q + 1] & 0xC0) == 0x80) {
+            const char32_t cp = ((b & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
+            if (!small.plainWide[cp - 0x100]) break;
+            const char32_t cy = m_table.cyrillic[cp];
+            *o++ = static_cast<unsigned char>(0xC0 | (cy >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (cy & 0x3F));
+            diacritic = true;
+            last = bits[cp];
+            q += 2;
+          } else {
+            break;
+          }
+        }
+        if (q > p) wordLetters += 2;  // more than one: all the rules ask
+        prev = last;
+        p = q;
+        wordEnd = p;
+        continue;
       } else {
         for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
       }

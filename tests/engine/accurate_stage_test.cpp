@@ -8,6 +8,7 @@
 
 #include "engine/accurate/stages.h"
 #include "engine/code_point.h"
+#include "engine/converter.h"
 #include "engine/script_stage.h"
 
 namespace tavrik::test {
@@ -393,6 +394,60 @@ TEST(AccurateStage, LongRunsWithoutSpacesAreTakenInPieces) {
   for (std::size_t p = 100; p < text.size(); p += 100) cuts.push_back(p);
   const std::u32string out = RunCut(*stage, text, cuts);
   EXPECT_EQ(out, std::u32string(20000, U'а') + U" Њ");
+}
+
+// UTF-8 to UTF-8, the converter takes the plain text through the stages'
+// byte path and the rest through the code points: the bytes and the report
+// are those of the code points alone, whatever the chunks.
+TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
+  static const char* const kPieces[] = {
+      "ljubav", "Ljubav", "LJUBAV", "konjunkcija", "Nadživeti", "njiva", "Džep", "i", "U", "I",
+      "Uroš II", "Luj XIV.", "poglavlje IV", "PDF", "GIF i PNG", "%s", "{0}", "http://a.b/c",
+      "Windows", "iPhone", "snake_case", "ćevapi", "šuma,", "đak.", "1999.", "MP3", "&nbsp;",
+      "c\xCC\x8C", "a\xCC\x81", "\xFF", "\xC4", "<b>", "</b>", "<a href=\"x\">", "\n", "\r\n",
+      "Љубав", "ЉУБАВ", "Њ", "Џ", "ЊЕГОШ", "Џорџ", "њива", "шећер", "Ђурђевдан", "ИИ", "а",
+      "Щука", "Юг", "ЯМА", "е\xCC\x81", "\xD0", "—", "„navodnici“", "~Datoteka", "_Otvori"};
+  std::mt19937 rng(11);
+  for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
+    for (const bool tagged : {false, true}) {
+      for (const bool keep : {true, false}) {
+        ConversionSpec spec;
+        spec.from = spec.to = Encoding::utf8;
+        spec.change = change;
+        spec.tagged = tagged;
+        spec.accurate = true;
+        spec.accurateOptions.tagged = tagged;
+        spec.accurateOptions.keepAcronyms = keep;
+        for (int round = 0; round < 20; ++round) {
+          std::string text;
+          const std::size_t words = 1 + rng() % 300;
+          for (std::size_t w = 0; w < words; ++w) {
+            text += kPieces[rng() % std::size(kPieces)];
+            text += rng() % 8 == 0 ? "\n" : " ";
+          }
+          ConversionReport slow, fast;
+          const std::string expected = ConvertString(spec, text, &slow, true);
+          ASSERT_EQ(ConvertString(spec, text, &fast), expected) << text;
+          EXPECT_EQ(fast.invalidBytes, slow.invalidBytes);
+          EXPECT_EQ(fast.firstInvalidOffset, slow.firstInvalidOffset);
+          for (const std::size_t chunk : {1u, 5u, 64u}) {
+            CConverter converter(spec);
+            std::string out;
+            std::vector<unsigned char> room(CConverter::OutputRoom(chunk));
+            for (std::size_t at = 0; at < text.size(); at += chunk) {
+              const std::size_t n = std::min(chunk, text.size() - at);
+              const std::size_t written = converter.Convert(
+                  reinterpret_cast<const unsigned char*>(text.data()) + at, n, room.data());
+              out.append(reinterpret_cast<const char*>(room.data()), written);
+            }
+            const std::size_t written = converter.Finish(room.data());
+            out.append(reinterpret_cast<const char*>(room.data()), written);
+            ASSERT_EQ(out, expected) << "chunks of " << chunk << ": " << text;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
