@@ -1,11 +1,14 @@
 // Writes the man page with its list of conversions taken from the registry,
-// so the page never lists other conversions than the program has.
+// so the page never lists other conversions than the program has, and the
+// name and version from the generated version header.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/registry.h"
+#include "tavrik_version.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ std::string Roff(const std::string& text) {
   return out;
 }
 
+constexpr std::string_view kVersionMark = "@VERSION@";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +56,8 @@ int main(int argc, char** argv) {
              << Roff(entry.listText) << "\n";
       }
     } else {
+      for (std::size_t at; (at = line.find(kVersionMark)) != std::string::npos;)
+        line.replace(at, kVersionMark.size(), TAVRIK_PRODUCT " " TAVRIK_VERSION);
       page << line << "\n";
     }
   }
