@@ -1,5 +1,8 @@
 #include "ui/main_dialog.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -178,6 +181,13 @@ bool CMainDialog::OnInitDialog() {
   auto* redo = new QShortcut(QKeySequence::Redo, dialogWidget());
   QObject::connect(redo, &QShortcut::activated, pane, &CPreviewPane::Redo);
 
+  // The whole list drops down at once, without a scroll bar to work, and
+  // wide enough for its longest entry, which is wider than the box.
+  if (auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND)->widget())) {
+    list->setMaxVisibleItems(std::max(list->maxVisibleItems(), list->count()));
+    QAbstractItemView* view = list->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth());
+  }
   GetDlgItem(IDC_OFFER)->widget()->hide();
   LoadSettings();
   view_->EnableOpenAndSave(!document_.fileName.empty());

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,10 +25,13 @@
 
 #include "document/document_commands.h"
 #include "document/settings_file.h"
+#include "document/window_options.h"
 #include "engine/code_page_text.h"
 #include "engine/convert.h"
+#include "engine/registry.h"
 #include "platform/qt/framework.h"
 #include "resources/resource_ids.h"
+#include "resources/strings.h"
 #include "ui/main_dialog.h"
 #include "ui/text_encodings.h"
 
@@ -940,6 +944,240 @@ class MainDialogTest : public QObject {
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
     QCOMPARE(ReadBytes(File("pismo.docx")), std::string("PK\x03\x04 no text"));
+  }
+
+  // The list: the seven of the settings record in their order, then the
+  // registry's UTF-8 entries meant for the window, and all of them show at
+  // once when it drops down.
+  void listIsTheSevenThenTheUtf8Entries() {
+    QStringList expected;
+    for (const ConversionEntry& entry : Conversions())
+      if (entry.number < 7) expected << QString::fromUtf8(entry.listText);
+    for (const ConversionEntry& entry : Conversions())
+      if (entry.number >= 7 && entry.inWindow) expected << QString::fromUtf8(entry.listText);
+    RunWindow([&](Window& w) {
+      QStringList shown;
+      for (int i = 0; i < w.List()->count(); ++i) shown << w.List()->itemText(i);
+      QCOMPARE(shown, expected);
+      QVERIFY(shown.size() <= 16);
+      w.List()->setFocus();
+      QTest::keyClick(w.List(), Qt::Key_F4);
+      QTRY_VERIFY(w.List()->view()->isVisible());
+      QAbstractItemView* view = w.List()->view();
+      const QRect last = view->visualRect(view->model()->index(shown.size() - 1, 0));
+      QVERIFY2(view->viewport()->rect().bottom() >= last.bottom(), "the last entry needs scrolling");
+      QVERIFY2(view->viewport()->width() >= view->sizeHintForColumn(0), "entries are cut off");
+      QTest::keyClick(view, Qt::Key_Escape);
+      QTRY_VERIFY(!view->isVisible());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // UTF-8 shows as its letters; a byte that is no UTF-8 shows as a marked
+  // box and goes back to the file as it came, through an edit and a save.
+  void utf8ShowsAsTextAndAStrayByteSurvives_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("valid") << QByteArray("\xC5\xA0uma i \xC4\x87" "evap\r\nkraj") << false;
+    QTest::newRow("stray byte") << QByteArray("\xC5\xA0uma i \xC4\x87" "evap \xFF\r\nkraj") << true;
+  }
+  void utf8ShowsAsTextAndAStrayByteSurvives() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, marked);
+    const std::string original = bytes.toStdString();
+    WriteBytes(File("u.txt"), original);
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 7, .fileName = File("u.txt")});
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      w.Alt(Qt::Key_O);
+      QTRY_COMPARE(w.Pane()->Bytes(), original);
+      QVERIFY(w.Pane()->toPlainText().startsWith(QString::fromUtf8("Šuma i ćevap")));
+      QCOMPARE(w.FrameName(), QString("UTF-8"));
+      QVERIFY(!w.Button(IDC_OFFER)->isVisible());
+      // The mark is drawn in a red of its own over the byte's box.
+      const QImage shown = w.Pane()->viewport()->grab().toImage();
+      int red = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          if (QColor(shown.pixel(x, y)) == QColor(200, 0, 0)) ++red;
+      QCOMPARE(red > 0, marked);
+
+      w.Pane()->setFocus();
+      QTest::keyClick(w.Pane(), Qt::Key_End, Qt::ControlModifier);
+      w.Type(w.Pane(), QString::fromUtf8("ž"));
+      w.Alt(Qt::Key_S);
+      QTRY_VERIFY(!w.Pane()->isModified());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("u.txt")), original + "\xC5\xBE");
+  }
+
+  // "Tačno preslovljavanje" decides how the same text converts: capitals
+  // by context, digraphs the dictionary keeps apart, placeholders.
+  void accurateChoiceConverts_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("accurate");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("CP1251, letter by letter") << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << false
+                                              << QByteArray("LJubav");
+    QTest::newRow("CP1251, accurate") << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << true
+                                      << QByteArray("Ljubav");
+    QTest::newRow("UTF-8, accurate") << 8 << QByteArray("\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2")
+                                     << true << QByteArray("Ljubav");
+    QTest::newRow("Latin, letter by letter")
+        << 0 << QByteArray("Konjugacija %s") << false
+        << QByteArray("\xCA\xEE\x9C\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %\xF1");
+    QTest::newRow("Latin, accurate") << 0 << QByteArray("Konjugacija %s") << true
+                                     << QByteArray("\xCA\xEE\xED\xBC\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %s");
+  }
+  void accurateChoiceConverts() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, accurate);
+    QFETCH(QByteArray, output);
+    WriteBytes(File("a.txt"), input.toStdString());
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = kind, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QVERIFY(w.Check(IDC_ACCURATE)->isEnabled());
+      QVERIFY(!w.Check(IDC_ACCURATE)->isChecked());
+      if (accurate) QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
+      w.Click(IDC_OPEN);
+      w.Click(IDC_CONVERT);
+      QCOMPARE(w.Pane()->Bytes(), output.toStdString());
+      AnswerQuestion("O&dbaci");
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // The choice is only there for a change of script; it outlives the
+  // window beside the settings record, which keeps its three bytes and
+  // file name; Esc keeps what was stored before.
+  void accurateChoiceIsKeptBesideTheRecord() {
+    WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QCOMPARE(w.dialog.document().kind, 0);
+      QVERIFY(w.Check(IDC_ACCURATE)->isEnabled());
+      w.List()->setFocus();
+      QTest::keyClick(w.List(), Qt::Key_Down);
+      QTest::keyClick(w.List(), Qt::Key_Down);  // kind 2: no change of script
+      QVERIFY(!w.Check(IDC_ACCURATE)->isEnabled());
+      QTest::keyClick(w.List(), Qt::Key_Up);
+      QTest::keyClick(w.List(), Qt::Key_Up);
+      QVERIFY(w.Check(IDC_ACCURATE)->isEnabled());
+      QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
+      w.Alt(Qt::Key_K);
+      QTRY_VERIFY(!w.widget->isVisible());
+    });
+    QCOMPARE(ReadBytes(SettingsPath()), "010" + File("a.txt"));
+    QVERIFY(fs::exists(WindowOptionsPath()));
+
+    RunWindow([&](Window& w) {
+      QVERIFY(w.Check(IDC_ACCURATE)->isChecked());
+      QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    RunWindow([&](Window& w) {
+      QVERIFY(w.Check(IDC_ACCURATE)->isChecked());
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(SettingsPath()), "010" + File("a.txt"));
+  }
+
+  // A UTF-8 text opened under an 8-bit conversion: the window says so and
+  // offers the matching entry, which one click takes; until then the
+  // choice stays the user's.
+  void aMismatchIsOfferedNeverSwitched_data() {
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offered");  // -1: no notice
+    QTest::addColumn<QByteArray>("converted");
+    QTest::newRow("Latin UTF-8 under 1250 -> 1251")
+        << 0 << QByteArray("\xC5\xA0uma i \xC4\x87" "evap") << 7
+        << QByteArray("\xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xD0\xB8 \xD1\x9B\xD0\xB5\xD0\xB2\xD0\xB0\xD0\xBF");
+    QTest::newRow("Cyrillic UTF-8 under 1251 -> 1250")
+        << 4 << QByteArray("\xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xD1\x9B\xD0\xB5\xD0\xB2") << 8
+        << QByteArray("\xC5\xA0uma \xC4\x87" "ev");
+    QTest::newRow("UTF-8 under a UTF-8 entry")
+        << 7 << QByteArray("\xC5\xA0uma i \xC4\x87" "evap") << -1 << QByteArray();
+  }
+  void aMismatchIsOfferedNeverSwitched() {
+    QFETCH(int, chosen);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offered);
+    QFETCH(QByteArray, converted);
+    WriteBytes(File("u.txt"), bytes.toStdString());
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = chosen, .fileName = File("u.txt")});
+    RunWindow([&](Window& w) {
+      const QString chosenText = w.List()->currentText();
+      w.Click(IDC_OPEN);
+      QCOMPARE(w.List()->currentText(), chosenText);
+      QCOMPARE(w.dialog.document().kind, chosen);
+      QCOMPARE(w.Button(IDC_OFFER)->isVisible(), offered >= 0);
+      if (offered < 0) {
+        QCOMPARE(w.Status(), QString("Otvoreno: u.txt (%1 bajtova)").arg(bytes.size()));
+        QTest::keyClick(w.widget, Qt::Key_Escape);
+        return;
+      }
+      const QString offeredText = QString::fromUtf8(FindConversion(offered)->listText);
+      QVERIFY2(w.Status().contains(QString::fromUtf8("Tekst izgleda kao UTF-8")), qPrintable(w.Status()));
+      QVERIFY2(w.Status().contains(offeredText), qPrintable(w.Status()));
+      // Another command first: still the user's choice, and the offer stays
+      // until something else is said.
+      QCOMPARE(w.dialog.document().kind, chosen);
+      QTest::mouseClick(w.Button(IDC_OFFER), Qt::LeftButton);
+      QCOMPARE(w.List()->currentText(), offeredText);
+      QCOMPARE(w.dialog.document().kind, offered);
+      QVERIFY(!w.Button(IDC_OFFER)->isVisible());
+      QCOMPARE(w.FrameName(), QString("UTF-8"));
+      QCOMPARE(w.Pane()->Bytes(), bytes.toStdString());
+      w.Click(IDC_CONVERT);
+      QCOMPARE(w.Pane()->Bytes(), converted.toStdString());
+      AnswerQuestion("O&dbaci");
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // With nothing on the machine to open web addresses (the offscreen
+  // platform opens none), the About box's link says so in a box of its
+  // own, reached from the keyboard: F1, Alt+O, then a click on the link.
+  void aLinkThatCannotBeOpenedSaysSo() {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+      QSKIP("only the offscreen platform is sure to open no address");
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QString notice;
+      bool noticeShown = false;
+      WhenModal<QMessageBox>(
+          [&](QMessageBox* help) {
+            help->activateWindow();
+            QTRY_VERIFY(help->isActiveWindow());
+            QTest::keyClick(help, Qt::Key_O, Qt::AltModifier);
+          },
+          [](QMessageBox* box) { return box->text().startsWith("Tavrik"); });
+      WhenModal<QDialog>(
+          [&](QDialog* about) {
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+              notice = box->text();
+              noticeShown = box->isVisible() && box->isActiveWindow();
+              box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
+                                                      : box->accept();
+            });
+            auto* link = about->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_LINK));
+            QVERIFY(link != nullptr);
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+            QTRY_VERIFY(!notice.isEmpty());
+            QTest::keyClick(about, Qt::Key_Escape);
+          },
+          [](QDialog* box) { return qobject_cast<QMessageBox*>(box) == nullptr; });
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+      QTRY_VERIFY(!notice.isEmpty());
+      QVERIFY(noticeShown);
+      QVERIFY2(notice.contains(QString::fromUtf8("ne može da se otvori")), qPrintable(notice));
+      QVERIFY2(notice.contains(QString::fromUtf8(kMakerAddress)), qPrintable(notice));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
   }
 };
 
