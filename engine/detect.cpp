@@ -33,16 +33,17 @@ constexpr int kCapsTail = Nats(4.6);         // a small letter after two capital
 constexpr int kAfterCloser = Nats(4.6);      // ")a", ";a": code, not prose
 constexpr int kWrapped = Nats(9.2);          // a word in [ ], { } or ` `
 constexpr int kLoneLetter = Nats(4.6);       // č ć š ž đ љ њ џ alone are no word
-// лј нј дж are rare in Cyrillic where lj nj dž are common in Latin: about one
-// in 18000, 360 and 56 of them in the dictionary's stems. нј and дж never
-// begin a word, and дж follows only the д of над- од- под- пред-.
-constexpr int kCyrillicLJ = Nats(9.8);
-constexpr int kCyrillicNJ = Nats(5.9);
-constexpr int kCyrillicDZh = Nats(5);
+// лј нј дж are rare in Cyrillic where lj nj dž are common in Latin (the
+// letter pairs below weigh that), and where they are found they never begin
+// a word, and дж follows only над- од- под- пред-.
 constexpr int kCyrillicPairOutOfPlace = Nats(9.8);
 // A bracket before a word that the word does not close, or after a word
 // that it did not open.
 constexpr int kUnclosed = Nats(4.6);
+// Latin text has a foreign word (Windows, show, WiFi) now and then, spelt
+// with English letter shares and capitals anywhere.
+constexpr int kForeignWord = Nats(9.2);
+constexpr int kForeignWordLength = 3;  // "we", "qu" are too short to tell
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
 // of its Cyrillic one, so the two YUSCII readings of a text cost the same
@@ -90,14 +91,20 @@ enum : std::uint8_t {
 
 constexpr std::uint8_t kNoCyrillic = 31;
 
+// A letter that no foreign word in Latin letters has: Cyrillic, č ć đ š ž.
+constexpr std::int16_t kNoForeignWord = -1000;
+
 // A byte as one page reads it.
 struct ByteClass {
   std::int16_t cost = 0;
   std::uint8_t flags = 0;
   std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
+  std::uint8_t index = kNoCyrillic;     // the Letter of a Serbian letter of either script
   std::uint8_t before = 0;              // an odd mark before a letter only
   std::uint8_t after = 0;               // an odd mark after a letter only
   std::uint8_t inside = 0;              // an odd mark between two letters
+  // How much dearer the letter is in a Serbian word than in an English one.
+  std::int16_t overForeign = kNoForeignWord;
 };
 
 using ByteClasses = std::array<ByteClass, 256>;
@@ -188,6 +195,7 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
       p = c < 0x80 ? kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000 : kOtherLetter;
     } else if (letter >= 0) {
       if (out.flags & kCyrillic) out.cyrillic = static_cast<std::uint8_t>(letter);
+      out.index = static_cast<std::uint8_t>(letter);
       if (IsNoWordAlone(letter)) out.flags |= kNotAlone;
       p = kLetterMass * (plain ? PlainShare(letter) : kLetterShare[letter]) / 1000;
     } else if (c == 'q' || c == 'w' || c == 'x' || c == 'y' || c == 'Q' || c == 'W' ||
@@ -197,6 +205,12 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
       p = kOtherLetter;
     }
     out.cost = static_cast<std::int16_t>(CostOf(p));
+    if (model == Model::foreign) {
+      out.overForeign = 0;
+    } else if (c < 0x80) {
+      out.overForeign = static_cast<std::int16_t>(
+          out.cost - CostOf(kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000));
+    }
     return out;
   }
   out.cost = static_cast<std::int16_t>(CostOf(NonLetterProbability(c)));
@@ -297,17 +311,87 @@ constexpr PairCosts MakePairCosts() {
 constexpr PairCosts kPairCosts = MakePairCosts();
 
 // лј нј дж by the Letter of both; kNoCyrillic has none.
-using CyrillicPairs = std::array<std::array<std::uint8_t, 32>, 32>;
+using CyrillicPairs = std::array<std::array<bool, 32>, 32>;
 
 constexpr CyrillicPairs MakeCyrillicPairs() {
-  CyrillicPairs costs{};
-  costs[kL][kJ] = kCyrillicLJ;
-  costs[kN][kJ] = kCyrillicNJ;
-  costs[kD][kZh] = kCyrillicDZh;
-  return costs;
+  CyrillicPairs pairs{};
+  pairs[kL][kJ] = pairs[kN][kJ] = pairs[kD][kZh] = true;
+  return pairs;
 }
 
 constexpr CyrillicPairs kCyrillicPairs = MakeCyrillicPairs();
+
+// Up to the first four letters of a word, five bits a letter.
+constexpr int kHeadLength = 4;
+constexpr std::uint32_t Head(std::uint32_t head, std::uint8_t letter) {
+  return head << 5 | letter;
+}
+template <std::size_t N>
+constexpr std::uint32_t HeadOf(const Letter (&letters)[N]) {
+  std::uint32_t head = 0;
+  for (const Letter letter : letters) head = Head(head, letter);
+  return head;
+}
+
+// Whether a word so far is од- над- под- пред-: the prefixes before ж that
+// give the дж of Cyrillic.
+constexpr bool DzhPrefix(std::uint32_t head) {
+  constexpr Letter od[] = {kO, kD}, nad[] = {kN, kA, kD}, pod[] = {kP, kO, kD},
+                   pred[] = {kP, kR, kE, kD};
+  return head == HeadOf(od) || head == HeadOf(nad) || head == HeadOf(pod) ||
+         head == HeadOf(pred);
+}
+
+// How much dearer, in tenths of a nat, a letter is after another (or at the
+// start of a word, or the word's end after a letter: place kWordEdge) than
+// on its own. One table for both scripts, so that the two YUSCII readings
+// cost the same but for lj nj dž: Latin l+j n+j d+ž are mostly one letter,
+// and cost what that letter's share makes them.
+constexpr int kWordEdge = 30;
+constexpr std::int8_t kLetterPairs[31][31] = {
+    // Made by scripts/make-detect-samples --pairs from hunspell-sr.
+    {68, 0, -5, -2, -2, -8, 33, -5, -3, 37, -4, 0, -6, 3, -4, -9, -15, 29, 5, -3, 1, -6, 10, 13, -2, -1, -11, -7, -4, -6, -5},
+    {-6, 59, 34, 38, 15, 34, -8, 34, 23, -4, 0, 41, -7, -13, 27, 14, 18, -7, 46, -9, 34, 57, 67, -12, 37, 38, 42, 68, 4, 47, 23},
+    {-11, 57, 59, 28, 27, 21, -3, 40, 44, -7, 0, 15, 9, -11, 53, 4, 16, -6, 41, 4, 13, 42, 46, 6, 57, 36, 5, 9, 16, 26, 5},
+    {-4, 28, 13, 68, 13, 30, -2, 39, 10, 1, 39, 46, -11, 0, 8, 5, -1, -10, 44, -10, 31, 38, 66, -9, 24, 23, 43, 41, -1, 66, 6},
+    {-2, 5, 1, 6, 41, 38, -9, 18, 16, -5, 2, 37, 9, 3, 5, -1, 2, -7, 36, -4, 8, 46, 49, -8, 24, 18, 37, 42, 26, 19, 9},
+    {-7, 50, 59, 49, 54, 31, -16, 21, 50, -7, 53, 49, 57, 44, 38, 33, 35, 4, 56, 65, 36, 63, 48, -18, 24, 17, 50, 49, 23, 47, 25},
+    {31, 2, -5, -4, -7, -13, 45, -8, -5, 31, 3, -2, -5, -10, -3, -9, -9, 15, 0, -6, -3, -4, 0, 13, -3, -1, 7, -1, 3, -6, -2},
+    {-6, -3, 10, 18, -7, -13, -11, 43, 56, -9, 8, 50, 16, -11, 10, -3, -10, 14, 62, 27, 66, 58, 54, -10, 46, 45, 56, 55, -8, 53, 15},
+    {-11, -9, -3, -9, -7, 31, 4, 56, 59, -3, 9, 68, -1, 14, -5, 0, 18, -5, 50, 9, 79, 72, 67, -1, 59, 58, 59, 68, 26, 67, 18},
+    {49, 6, -5, 3, 4, 10, 46, 4, -10, 61, -14, -1, 0, 4, 1, -2, -2, 13, 8, 3, -4, -1, -19, 44, -2, 2, -11, -10, 5, -4, -9},
+    {-12, 20, 26, 23, 10, 42, -15, 59, 18, 11, 74, 5, 11, 40, 9, 7, 37, 10, 26, 34, 0, 21, 47, -13, 17, 24, 20, 5, -5, 20, 15},
+    {-7, 42, 9, 47, 49, 60, 10, 66, 63, -6, 34, 89, -2, 3, 23, 20, 16, -10, 52, -2, 4, 5, 35, -7, 29, 32, 7, 28, 32, 19, 2},
+    {-8, 13, 22, 15, 11, 57, -7, 32, 24, -9, 67, 13, 83, 70, 14, 2, 45, -9, 23, 55, 17, 13, 46, -8, 5, 18, 19, 16, 13, 26, 12},
+    {-8, 47, 48, 46, 33, 44, -15, 50, 63, -8, 65, -1, 70, 57, 38, 13, 37, 14, 69, 77, 14, 47, 61, -13, 36, 51, 25, 12, 13, 18, 4},
+    {-7, -4, 38, 40, 16, 54, -9, 29, 27, -6, 1, 27, 10, -8, 58, 10, 16, -7, -2, 9, 14, 39, 28, -6, 4, 40, 33, 9, 5, 24, 5},
+    {-2, 27, 27, -1, -2, 1, 1, 13, 10, -9, 37, 5, 37, 26, 41, 69, 68, -7, 37, 49, 3, 0, 41, 1, 2, 10, 1, 1, -10, 23, -7},
+    {-8, 65, 74, 40, 42, 46, -23, 52, 65, 2, 68, 23, 72, 48, 69, 79, 61, 23, 71, 80, 22, 79, 63, 7, 55, 54, 25, 25, 38, 33, 22},
+    {32, -9, -14, -11, -10, -3, 32, -9, -3, 26, -3, 0, -7, -2, -8, -3, 6, 29, -6, -4, -11, 1, 13, 17, -7, -3, 5, 1, 6, -6, 8},
+    {-2, 50, 62, 50, 47, 40, -4, 62, 65, 3, 11, 19, -5, -10, 46, 18, 23, -12, 59, -15, 7, 11, 32, -4, 26, 26, 17, 7, 24, 8, 23},
+    {-8, 3, 12, 3, 5, 0, -8, 1, 10, -3, 14, 0, 16, 4, 3, 6, 11, -6, 14, 57, 3, 10, 25, -3, 5, 2, 10, 3, -1, 5, 5},
+    {1, 31, 5, 40, 40, 60, 0, 66, 63, 4, 6, -14, -2, 19, 1, 8, 32, 8, -6, 16, 51, -18, 77, -2, 1, 3, 8, 67, 32, 65, 11},
+    {-1, 39, 5, 40, 30, 63, -3, 58, 67, -11, 17, 6, 17, 6, 23, 7, 19, -4, 15, -4, 16, 47, 64, -1, 25, 20, 34, 28, 55, 29, -4},
+    {8, 67, 52, 55, 71, 48, -2, 54, 67, -7, 53, 15, 58, 41, 49, 21, 27, 22, 49, 81, 46, 80, 65, 3, 41, 56, 51, 65, 40, 64, -18},
+    {24, -11, 4, -8, -6, -11, 29, -17, -7, 27, -4, -5, -8, -8, -9, 0, 2, 24, -7, -4, -5, -6, -16, 38, 2, -7, -3, -10, -8, -16, 29},
+    {-2, 48, 68, 31, 52, 40, -6, 35, 37, -10, 25, 15, -6, 6, 29, 16, 55, -9, 54, -4, 12, 9, 35, -6, 49, 37, 43, 33, 31, 45, 9},
+    {-6, 34, 4, 57, 42, 39, -7, 45, 58, -7, 22, 43, 0, 16, 13, 6, 13, -9, 40, -2, 41, 9, 34, -5, 31, 46, 58, 34, 30, 21, 11},
+    {-10, 34, 9, 43, 54, 50, -5, 56, 70, -10, 9, 6, 32, 34, 21, 26, 29, 19, 51, 9, 79, 63, 67, 12, 32, 30, 70, 68, 26, 47, -8},
+    {-7, 57, 15, 67, 61, 49, -10, 55, 68, -7, 15, -12, 19, 16, 17, -6, 11, 13, 50, 48, 78, 55, 65, -2, 35, 56, 48, 66, 40, 65, 4},
+    {-6, 2, 35, 25, 46, 23, -10, 29, 42, -14, 33, 51, 37, 35, 26, 55, 38, -3, 26, 40, 52, 27, 40, -8, 31, 30, 42, 40, 14, 39, 15},
+    {-3, 38, 15, 46, 45, 47, -7, 53, 67, -4, 22, -9, 12, -14, 9, 5, -15, 12, 8, 33, 65, -11, -9, -4, 56, 24, 18, -5, 39, 63, 5},
+    {11, -13, 0, -9, -9, -5, 13, -7, -9, 9, 2, -7, 2, 9, -10, 2, 25, 4, -16, 2, -7, 4, 13, -3, -12, -15, 2, 0, -11, -7, 108},
+};
+
+constexpr int kLatinLJ = -25, kLatinNJ = -21, kLatinDZh = -24;  // from the same counts
+
+// The pair cost of Latin first + second where they may be a digraph, or 0.
+constexpr int LatinDigraph(int first, int second) {
+  if (second == kJ && first == kL) return kLatinLJ;
+  if (second == kJ && first == kN) return kLatinNJ;
+  if (second == kZh && first == kD) return kLatinDZh;
+  return 0;
+}
 
 // The running cost of one reading, fed the sample piece by piece.
 class Reading {
@@ -320,8 +404,9 @@ class Reading {
   int page() const { return page_; }
   int rank() const { return rank_; }
   std::int64_t cost() const { return state_.cost; }
-  // With the odd mark that ends the sample right after a letter.
+  // With the word or the odd mark after a letter that ends the sample.
   std::int64_t FinalCost() const {
+    if (state_.previous & kLetter) return state_.cost - state_.ForeignSaving();
     const bool pending = (state_.previous & kOdd) && state_.oddAfterLetter;
     if (!pending) return state_.cost;
     return state_.cost + state_.oddAfter +
@@ -347,13 +432,13 @@ class Reading {
       const bool letter = flags & kLetter;
       if (letter == static_cast<bool>(s.previous & kLetter)) {
         if (letter) {
-          s.cost += kPairCosts[(s.previous & 15) << 4 | (flags & 15)];
-          if (const int pair = kCyrillicPairs[s.previousCyrillic][c.cyrillic]) {
-            const bool outOfPlace =
-                s.wordLength == 1 ||
-                (c.cyrillic == kZh && s.beforePreviousCyrillic != kA &&
-                 s.beforePreviousCyrillic != kE && s.beforePreviousCyrillic != kO);
-            s.cost += outOfPlace ? kCyrillicPairOutOfPlace : pair;
+          const int pair = kPairCosts[(s.previous & 15) << 4 | (flags & 15)];
+          s.cost += pair;
+          s.overForeign += pair;  // YouTube, WiFi
+          if (!((s.previous ^ flags) & (kLatin | kCyrillic))) s.AddPair(flags, c.index);
+          if (kCyrillicPairs[s.previousCyrillic][c.cyrillic]) {
+            const bool outOfPlace = s.wordLength == 1 || (c.cyrillic == kZh && !DzhPrefix(s.head));
+            if (outOfPlace) s.cost += kCyrillicPairOutOfPlace;
           }
           if (!(flags & kUpper) && s.capitals >= 2) s.cost += kCapsTail;
         } else {
@@ -363,6 +448,8 @@ class Reading {
       } else if (letter) {  // a word begins
         s.wordStart = byte;
         s.wordLength = 0;
+        s.previousIndex = kWordEdge;
+        s.AddPair(flags, c.index);
         s.opener = (s.previous & kOdd) && (s.previousByte == '[' || s.previousByte == '{')
                        ? s.previousByte
                        : 0;
@@ -372,6 +459,8 @@ class Reading {
         if (s.lastScript != 0 && script != s.lastScript) s.cost += kWordScriptSwitch;
         s.lastScript = script;
       } else {  // a word ends
+        s.AddPair(s.previous, kWordEdge);
+        s.cost -= s.ForeignSaving();
         if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
         if (s.opener != 0 && byte != s.opener + 2) s.cost += kUnclosed;  // [ ] and { }
         if (UnopenedCloser(flags, byte, s.opener)) s.cost += kUnclosed;
@@ -379,8 +468,14 @@ class Reading {
         if (flags & kOdd) s.Odd(c, true);
       }
       s.wordLength = letter ? s.wordLength + 1 : 0;
+      s.overForeign = letter ? s.overForeign + c.overForeign : 0;
       s.capitals = (flags & kUpper) ? s.capitals + 1 : 0;
-      s.beforePreviousCyrillic = s.previousCyrillic;
+      s.previousIndex = c.index;
+      if (!letter) {
+        s.head = 0;
+      } else if (s.wordLength <= kHeadLength) {
+        s.head = Head(s.head, c.cyrillic);
+      }
       s.previousCyrillic = c.cyrillic;
       s.previous = flags;
       s.previousByte = byte;
@@ -393,7 +488,7 @@ class Reading {
     std::int64_t cost = 0;
     std::uint8_t previous = 0;  // flags of the previous character
     std::uint8_t previousCyrillic = kNoCyrillic;
-    std::uint8_t beforePreviousCyrillic = kNoCyrillic;
+    std::uint32_t head = 0;  // the word's first Cyrillic letters, see Head
     unsigned char opener = 0;  // the [ or { just before this word
     unsigned char previousByte = 0;
     std::uint8_t lastScript = 0;  // of the last word
@@ -403,8 +498,25 @@ class Reading {
     // The odd mark just before, if any.
     int oddBefore = 0, oddAfter = 0, oddInside = 0;
     bool oddAfterLetter = false;
+    int overForeign = 0;  // of the word so far
+    std::uint8_t previousIndex = kNoCyrillic;  // the Letter of the letter before
+
+    // The pair of the letter before and this one (a Letter or kWordEdge),
+    // in the script of flags.
+    void AddPair(std::uint8_t flags, std::uint8_t index) {
+      if (previousIndex == kNoCyrillic || index == kNoCyrillic) return;
+      const int digraph = (flags & kLatin) ? LatinDigraph(previousIndex, index) : 0;
+      const int pair = digraph != 0 ? digraph : kLetterPairs[previousIndex][index];
+      cost += pair;
+      overForeign += pair;
+    }
 
     bool operator==(const State&) const = default;
+
+    // What the word saves when taken for a foreign one.
+    int ForeignSaving() const {
+      return wordLength >= kForeignWordLength ? std::max(0, overForeign - kForeignWord) : 0;
+    }
 
     void Odd(const ByteClass& c, bool afterLetter) {
       oddBefore = c.before;

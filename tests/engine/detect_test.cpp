@@ -133,6 +133,11 @@ const Case kCases[] = {
     {"English", Raw("The quick brown fox jumps over the lazy dog."), true, Encoding::utf8,
      Script::latin},
     {"Code", Raw("int main() { return x[i] + y; }"), true, Encoding::utf8, Script::latin},
+    // A foreign word in Latin text is no run of љ њ џ.
+    {"ForeignWordsInAsciiLatin", Raw("Koristim Twitter i WiFi svaki dan"), true, Encoding::utf8,
+     Script::latin},
+    {"ForeignWordIsNoCyrillicYuscii", Raw("Instalirao sam Windows juce"), false, Encoding::utf8,
+     Script::latin},
     {"YusciiCyrillicInAsciiLetters", Text(u"Њива и поље", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
     {"ShortYusciiLatinByDzh", Text(u"Džep je pun.", Encoding::yusciiLatin), true,
@@ -384,10 +389,10 @@ const Column kColumns[] = {
 };
 
 // Least share (%) of right answers among the samples that can be told, at
-// each length; most wrong answers (%) among all. At 256 one sentence whose
-// Шенјанг (нј) and Пљевљен (љ) pull both ways is in five samples of
-// Cyrillic YUSCII, which leaves them unsure.
-constexpr double kRightFloor[std::size(kLengths)] = {99, 99.9, 99.7, 99.9};
+// each length, a little below what the detector gives; most wrong answers
+// (%) among all. Short YUSCII samples whose only clue is a word like "kow"
+// or "woke" (ков, воке) stay unsure, since Latin text has foreign words.
+constexpr double kRightFloor[std::size(kLengths)] = {98.5, 99.2, 99.9, 99.9};
 constexpr double kWrongCeiling = 0.1;
 
 // A detection is right when the encoding it names reads the bytes as the
