@@ -111,7 +111,7 @@ std::optional<DocumentFormat> ParseFormatOption(const std::string& name) {
   if (name == "auto") return std::nullopt;
   if (const auto format = formats::ParseFormat(name)) return format;
   throw CUsageError{"unknown format '" + name +
-                    "' for --format (auto, text, html, po, srt, vtt, md, docx, odt)"};
+                    "' for --format (auto, text, html, po, srt, vtt, sub, md, docx, odt)"};
 }
 
 DocumentFormat FormatOfInput(const std::string& input, std::optional<DocumentFormat> forced) {

@@ -27,7 +27,7 @@ constexpr Named kNames[] = {
     {"vtt", DocumentFormat::vtt},      {"md", DocumentFormat::markdown},
     {"markdown", DocumentFormat::markdown}, {"mdown", DocumentFormat::markdown},
     {"mkd", DocumentFormat::markdown}, {"docx", DocumentFormat::docx},
-    {"odt", DocumentFormat::odt},
+    {"odt", DocumentFormat::odt},      {"sub", DocumentFormat::sub},
 };
 
 bool ValidUtf8(std::string_view text) {
@@ -153,6 +153,7 @@ const char* FormatName(DocumentFormat format) {
     case DocumentFormat::markdown: return "md";
     case DocumentFormat::docx: return "docx";
     case DocumentFormat::odt: return "odt";
+    case DocumentFormat::sub: return "sub";
   }
   return "text";
 }
@@ -191,6 +192,7 @@ DocumentFormat ChooseFormat(std::string_view fileName, std::string_view start) {
   if (from.rfind("WEBVTT", 0) == 0) return DocumentFormat::vtt;
   if (StartsLike(from, "<!doctype html") || StartsLike(from, "<html")) return DocumentFormat::html;
   if (LooksLikeSrt(text)) return DocumentFormat::srt;
+  if (MicroDvdFramesEnd(from, 0) != 0) return DocumentFormat::sub;
   if (LooksLikePo(text)) return DocumentFormat::po;
   return DocumentFormat::text;
 }
@@ -201,7 +203,8 @@ DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec&
   DocumentOutcome outcome;
   ConversionSpec s = spec;
   std::optional<std::string> mixed;
-  const bool subtitles = format == DocumentFormat::srt || format == DocumentFormat::vtt;
+  const bool subtitles = format == DocumentFormat::srt || format == DocumentFormat::vtt ||
+                         format == DocumentFormat::sub;
   if (subtitles && (options.detectSource || s.from == Encoding::utf8)) {
     mixed = MixedLinesInUtf8(bytes, s);
   }
@@ -251,6 +254,7 @@ DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec&
       case DocumentFormat::po: BuildPo(builder); break;
       case DocumentFormat::srt: BuildSubtitles(builder, false); break;
       case DocumentFormat::vtt: BuildSubtitles(builder, true); break;
+      case DocumentFormat::sub: BuildSub(builder); break;
       case DocumentFormat::markdown: BuildMarkdown(builder); break;
       default: break;
     }

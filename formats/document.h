@@ -12,9 +12,10 @@
 
 namespace tavrik::formats {
 
-enum class DocumentFormat { text, html, po, srt, vtt, markdown, docx, odt };
+// sub: MicroDVD ({1}{25}text|text) or SubViewer (.sub) subtitles.
+enum class DocumentFormat { text, html, po, srt, vtt, markdown, docx, odt, sub };
 
-// "text", "html", "po", "srt", "vtt", "md", "docx", "odt".
+// "text", "html", "po", "srt", "vtt", "md", "docx", "odt", "sub".
 const char* FormatName(DocumentFormat format);
 // A name above or a usual one ("markdown", "htm", "pot"), any letter case.
 std::optional<DocumentFormat> ParseFormat(std::string_view name);

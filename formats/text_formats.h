@@ -14,6 +14,10 @@ void BuildHtml(CDocumentBuilder& builder);
 void BuildPo(CDocumentBuilder& builder);
 // vtt: WebVTT; otherwise SubRip.
 void BuildSubtitles(CDocumentBuilder& builder, bool vtt);
+// .sub: MicroDVD lines, or SubViewer's timings and [br].
+void BuildSub(CDocumentBuilder& builder);
+// The end of a MicroDVD line's frames ("{1}{25}") that start at at, or 0.
+std::size_t MicroDvdFramesEnd(std::string_view text, std::size_t at);
 void BuildMarkdown(CDocumentBuilder& builder);
 
 // The encoding a .po header or an HTML meta tag declares.

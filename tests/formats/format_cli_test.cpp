@@ -71,8 +71,8 @@ TEST(TavrikujFormats, UnknownFormatIsAUsageError) {
   const RunResult result = RunTavrikuj(Args({"--format=rtf", "a.rtf"}));
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-            "tavrikuj: unknown format 'rtf' for --format (auto, text, html, po, srt, vtt, md, "
-            "docx, odt)");
+            "tavrikuj: unknown format 'rtf' for --format (auto, text, html, po, srt, vtt, sub, "
+            "md, docx, odt)");
 }
 
 TEST(TavrikujFormats, PackagesWithOutputFileAndInPlace) {

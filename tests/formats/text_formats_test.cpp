@@ -392,6 +392,30 @@ TEST(FormatSubtitles, CueTextChangesNumbersTimingsAndTagsStay) {
       });
 }
 
+// .sub comes as MicroDVD (frames, "|" between lines, control codes) or as
+// SubViewer (a header, timing lines, "[br]").
+const std::string kMicroDvd =
+    "{1}{1}23.976\r\n{0}{25}{y:i}Gde si, Ljubo?|/Evo me!\r\n"
+    "{30}{}Njego\xC5\xA1 <i>nj</i> {c:$0000FF}Lj\r\n";
+const std::string kSubViewer =
+    "[INFORMATION]\n[TITLE]Ljubav\n[END INFORMATION]\n[SUBTITLE]\n"
+    "00:00:01.00,00:00:03.50\nGde si,[br]Ljubo?\n\n00:00:04.00,00:00:05.00\nNjiva\n";
+
+TEST(FormatSubtitles, SubKeepsFramesCodesAndTimings) {
+  CheckGoldens(
+      DocumentFormat::sub,
+      {
+          {"MicroDVD", kMicroDvd,
+           "{1}{1}23.976\r\n{0}{25}{y:i}Где си, Љубо?|/Ево ме!\r\n"
+           "{30}{}Његош <i>њ</i> {c:$0000FF}Љ\r\n"},
+          {"SubViewer", kSubViewer,
+           "[INFORMATION]\n[TITLE]Ljubav\n[END INFORMATION]\n[SUBTITLE]\n"
+           "00:00:01.00,00:00:03.50\nГде си,[br]Љубо?\n\n00:00:04.00,00:00:05.00\nЊива\n"},
+      });
+  CheckWayBack(DocumentFormat::sub, kMicroDvd);
+  CheckWayBack(DocumentFormat::sub, kSubViewer);
+}
+
 TEST(FormatSubtitles, ThereAndBack) {
   // Without the cut digraph, whose letters cannot both be given back.
   CheckWayBack(DocumentFormat::srt, kSubRip);
@@ -498,6 +522,7 @@ TEST(FormatText, ChosenByNameThenByContent) {
       {"dir.d/templates.POT", "", DocumentFormat::po},
       {"film.srt", "", DocumentFormat::srt},
       {"film.vtt", "", DocumentFormat::vtt},
+      {"film.SUB", "", DocumentFormat::sub},
       {"README.md", "", DocumentFormat::markdown},
       {"vesti.HTML", "", DocumentFormat::html},
       {"pismo.docx", "", DocumentFormat::docx},
@@ -507,6 +532,8 @@ TEST(FormatText, ChosenByNameThenByContent) {
       {"film", "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nTekst\r\n",
        DocumentFormat::srt},
       {"film", "WEBVTT\n\n00:01.000 --> 00:02.000\nTekst\n", DocumentFormat::vtt},
+      {"film", "{0}{25}Tekst|drugi red\n", DocumentFormat::sub},
+      {"zagrade", "{Tekst}{u zagradama}\n", DocumentFormat::text},
       {"strana", "  <!DOCTYPE html>\n<html>", DocumentFormat::html},
       {"strana", "<HTML><body>", DocumentFormat::html},
       {"beleska", "Obična beleška\n1\n", DocumentFormat::text},
