@@ -634,7 +634,7 @@ constexpr std::int64_t kLost = Nats(150);
 // Serbian text costs about 3 a character; even the best reading of bytes
 // that cost more than this is no text.
 constexpr std::int64_t kMostPerByte = Nats(7);
-constexpr std::size_t kPiece = 4096;
+constexpr std::size_t kPiece = 256;
 
 // The cheapest of the given readings, and whether it beats every reading
 // that gives another text by a margin. Readings that fall far behind are
