@@ -31,7 +31,7 @@ std::string HelpText() {
       "                        cannot hold, instead of stopping\n"
       "      --bom           start UTF-8 output with a byte-order mark\n"
       "      --format=FMT    read each FILE as auto (by name, then content), text,\n"
-      "                        html, po, srt, vtt, md, docx or odt: a document's\n"
+      "                        html, po, srt, vtt, sub, md, docx or odt: a document's\n"
       "                        markup, keys and code stay\n"
       "  -t, --tagged        leave everything between \"<\" and \">\" unchanged\n"
       "  -o, --output=OUT    write to OUT instead; OUT is replaced only when all\n"

@@ -30,7 +30,8 @@ inline constexpr const char* kOneStepTitle = "Izaberite datoteku za prevođenje:
 inline constexpr const char* kOneStepFilter =
     "Sve datoteke (*.*)|*.*|Slovne datoteke (*.txt)|*.txt|"
     "HTML datoteke (*.htm;*.html)|*.htm; *.html|"
-    "Prevodi, titlovi, Markdown (*.po;*.srt;*.vtt;*.md)|*.po; *.pot; *.srt; *.vtt; *.md|"
+    "Prevodi, titlovi, Markdown (*.po;*.srt;*.vtt;*.sub;*.md)|"
+    "*.po; *.pot; *.srt; *.vtt; *.sub; *.md|"
     "Dokumenti (*.docx;*.odt)|*.docx; *.odt||";
 
 // The warning shown when a loaded file holds a 0 byte: the preview cannot

@@ -627,6 +627,8 @@ TEST_F(DocumentCommandsTest, ConvertKeepsWhatTheFormatKeeps) {
        "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>" + konj + "</i>\r\n", ".srt"},
       {"WebVTT", "film.vtt", false, "WEBVTT\n\nNOTE Konj\n\n00:01.000 --> 00:02.000\nKonj\n",
        "WEBVTT\n\nNOTE Konj\n\n00:01.000 --> 00:02.000\n" + konj + "\n", ".vtt"},
+      {"MicroDVD", "film.sub", false, "{0}{25}{y:i}Konj|/Konj\r\n",
+       "{0}{25}{y:i}" + konj + "|/" + konj + "\r\n", ".sub"},
       {"Markdown", "beleske.md", false, "---\nnaslov: Konj\n---\n# Konj\n\n`konj` [njiva](http://njiva.rs)\n",
        "---\nnaslov: Konj\n---\n# " + konj + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n", ".md"},
       {"tagged HTML: attributes people read", "a.html", true, "<p title=\"Konj\">Konj</p>",

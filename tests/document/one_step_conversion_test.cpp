@@ -281,6 +281,8 @@ TEST(OneStepConversionTest, DocumentsKeepAllButTheirText) {
       {"subtitles: timing kept", "film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Konj</i>\r\n", 0, false,
        "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>" + kKonjCyrillic + "</i>\r\n",
        formats::DocumentFormat::srt},
+      {"MicroDVD: frames and control codes kept", "film.sub", "{0}{25}{y:i}Konj|Konj\n", 0, false,
+       "{0}{25}{y:i}" + kKonjCyrillic + "|" + kKonjCyrillic + "\n", formats::DocumentFormat::sub},
       {"Markdown: code and link target kept", "beleske.md", "# Konj\n\n`konj` [njiva](http://njiva.rs)\n", 0, false,
        "# " + kKonjCyrillic + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n",
        formats::DocumentFormat::markdown},
