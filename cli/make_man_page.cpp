@@ -18,9 +18,12 @@ std::string Roff(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (b == '-') out += "\\-";
-      else if (b == '\\') out += "\\e";
-      else out += static_cast<char>(b);
+      if (b == '-')
+        out += "\\-";
+      else if (b == '\\')
+        out += "\\e";
+      else
+        out += static_cast<char>(b);
       ++i;
       continue;
     }

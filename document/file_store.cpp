@@ -7,8 +7,7 @@
 
 namespace tavrik {
 
-std::string ReadFileBytes(const std::string& fileName, unsigned openMode,
-                          std::uint64_t largest) {
+std::string ReadFileBytes(const std::string& fileName, unsigned openMode, std::uint64_t largest) {
   CFile file;
   file.Open(fileName, openMode);  // a failure raises at GetLength
   const std::uint64_t length = file.GetLength();
@@ -30,8 +29,8 @@ void ResetAttributes(const std::string& fileName, CFileStatus& status) {
   CFile::SetStatus(fileName, status);
 }
 
-void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
-                     std::uint32_t count, bool keepBackup) {
+void WriteWithBackup(const std::string& fileName, const unsigned char* bytes, std::uint32_t count,
+                     bool keepBackup) {
   ReplaceOptions options;
   options.keepBackup = keepBackup;
   // Overwriting used to open the file for writing; a file that refuses that

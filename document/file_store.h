@@ -32,7 +32,7 @@ void ResetAttributes(const std::string& fileName, CFileStatus& status);
 // Without keepBackup a file that may not be written (read-only) is refused,
 // as an overwrite in place would be. Another run holding the file raises
 // EWOULDBLOCK; an empty name raises kNoFileName.
-void WriteWithBackup(const std::string& fileName, const unsigned char* bytes,
-                     std::uint32_t count, bool keepBackup);
+void WriteWithBackup(const std::string& fileName, const unsigned char* bytes, std::uint32_t count,
+                     bool keepBackup);
 
 }  // namespace tavrik

@@ -126,9 +126,7 @@ std::string TemporaryFolder() {
 }
 
 // A rename would drop an access list; rewriting in place keeps it.
-bool HasAccessList(int fd) {
-  return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
-}
+bool HasAccessList(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0; }
 
 std::string HiddenPrefix(const struct stat& folder, const std::string& base) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -251,8 +249,8 @@ int CopyBytes(int from, int to, off_t count) {
   off_t out = 0;
   // In the kernel where it can (a clone on file systems that share blocks).
   while (in < count) {
-    const ssize_t done = ::copy_file_range(from, &in, to, &out,
-                                           static_cast<std::size_t>(count - in), 0);
+    const ssize_t done =
+        ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(count - in), 0);
     if (done > 0) continue;
     if (done == 0) return kSourceEnded;
     if (errno == EINTR) continue;
@@ -367,9 +365,8 @@ void CSafeReplacement::OpenOld() {
     }
     struct stat held {};
     struct stat now {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
-        ::stat(m_target.c_str(), &now) != 0 || now.st_dev != held.st_dev ||
-        now.st_ino != held.st_ino) {
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::stat(m_target.c_str(), &now) != 0 ||
+        now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
       ::close(fd);  // replaced while we waited: the name's new file it is
       continue;
     }
@@ -518,10 +515,13 @@ void CSafeReplacement::CreateNewVersion() {
     m_new = CreateUnnamed(m_folder);
     if (m_new < 0 && !NoUnnamedFiles(errno)) Fail(FileOperation::open, m_name, errno);
     if (m_new < 0) {
-      m_newName = TakeHiddenName(m_folder, "n", false, [this](const std::string& path) {
-        m_new = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return m_new >= 0 ? 0 : errno;
-      }, m_name);
+      m_newName = TakeHiddenName(
+          m_folder, "n", false,
+          [this](const std::string& path) {
+            m_new = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return m_new >= 0 ? 0 : errno;
+          },
+          m_name);
       m_newSlot = AddPending(m_newName);
     }
     ::flock(m_new, LOCK_EX);
@@ -594,8 +594,8 @@ void CSafeReplacement::CheckUnchanged() {
   struct stat held {};
   struct stat named {};
   const bool same = ::fstat(m_old, &held) == 0 && ::stat(m_target.c_str(), &named) == 0 &&
-                    named.st_dev == m_device && named.st_ino == m_inode &&
-                    held.st_size == m_size && SameTime(held.st_mtim, m_modified);
+                    named.st_dev == m_device && named.st_ino == m_inode && held.st_size == m_size &&
+                    SameTime(held.st_mtim, m_modified);
   if (!same) Fail(FileOperation::write, m_name, kChangedMeanwhile);
 }
 
@@ -618,9 +618,9 @@ void CSafeReplacement::CommitByRename() {
     if (!m_newName.empty()) ::unlink(m_newName.c_str());
   } else {
     if (m_newName.empty()) {
-      m_newName = TakeHiddenName(m_folder, "n", false, [this](const std::string& path) {
-        return LinkDescriptor(m_new, path);
-      }, m_name);
+      m_newName = TakeHiddenName(
+          m_folder, "n", false,
+          [this](const std::string& path) { return LinkDescriptor(m_new, path); }, m_name);
       m_newSlot = AddPending(m_newName);
     }
     PutInPlace();
@@ -676,17 +676,20 @@ void CSafeReplacement::PutInPlace() {
 void CSafeReplacement::KeepOldAsBackupToBe() {
   const std::string folder = FolderOf(m_backup);
   int refused = 0;
-  const std::string name = TakeHiddenName(folder, "b", false, [&](const std::string& path) {
-    int error = 0;
-    if (CanNameUnnamedFiles()) {
-      error = LinkDescriptor(m_old, path);
-    } else if (::link(m_target.c_str(), path.c_str()) != 0) {
-      error = errno;
-    }
-    if (error == 0 || error == EEXIST || !LinkRefused(error)) return error;
-    refused = error;
-    return 0;
-  }, m_backup);
+  const std::string name = TakeHiddenName(
+      folder, "b", false,
+      [&](const std::string& path) {
+        int error = 0;
+        if (CanNameUnnamedFiles()) {
+          error = LinkDescriptor(m_old, path);
+        } else if (::link(m_target.c_str(), path.c_str()) != 0) {
+          error = errno;
+        }
+        if (error == 0 || error == EEXIST || !LinkRefused(error)) return error;
+        refused = error;
+        return 0;
+      },
+      m_backup);
   if (refused == 0) {
     m_copyName = name;
     return;
@@ -704,10 +707,13 @@ void CSafeReplacement::MakeCopyOfOld(const std::string& folder, const std::strin
   m_copy = CreateUnnamed(folder);
   if (m_copy < 0 && !NoUnnamedFiles(errno)) Fail(FileOperation::open, nameForErrors, errno);
   if (m_copy < 0) {
-    partial = TakeHiddenName(folder, "p", false, [this](const std::string& path) {
-      m_copy = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      return m_copy >= 0 ? 0 : errno;
-    }, nameForErrors);
+    partial = TakeHiddenName(
+        folder, "p", false,
+        [this](const std::string& path) {
+          m_copy = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+          return m_copy >= 0 ? 0 : errno;
+        },
+        nameForErrors);
     partialSlot = AddPending(partial);
   }
   ::flock(m_copy, LOCK_EX);
@@ -725,10 +731,13 @@ void CSafeReplacement::MakeCopyOfOld(const std::string& folder, const std::strin
   if (::futimens(m_copy, times) != 0) failWith(FileOperation::setStatus, errno);
   if (::fsync(m_copy) != 0) failWith(FileOperation::flush, errno);
   try {
-    m_copyName = TakeHiddenName(folder, role, role != "b", [&](const std::string& path) {
-      if (partial.empty()) return LinkDescriptor(m_copy, path);
-      return ::link(partial.c_str(), path.c_str()) == 0 ? 0 : errno;
-    }, nameForErrors);
+    m_copyName = TakeHiddenName(
+        folder, role, role != "b",
+        [&](const std::string& path) {
+          if (partial.empty()) return LinkDescriptor(m_copy, path);
+          return ::link(partial.c_str(), path.c_str()) == 0 ? 0 : errno;
+        },
+        nameForErrors);
   } catch (...) {
     if (!partial.empty()) ::unlink(partial.c_str());
     DropPending(partialSlot);
@@ -759,7 +768,8 @@ void CSafeReplacement::CommitInPlace(const unsigned char* bytes, std::size_t cou
   CSignalsHeld held;
   DropPending(m_copySlot);
   CheckUnchanged();
-  int error = bytes != nullptr ? WriteAllAt(m_old, bytes, count, 0) : CopyBytes(m_new, m_old, length);
+  int error =
+      bytes != nullptr ? WriteAllAt(m_old, bytes, count, 0) : CopyBytes(m_new, m_old, length);
   if (error == kSourceEnded) error = EIO;
   if (error == 0 && ::ftruncate(m_old, length) != 0) error = errno;
   if (error == 0 && ::fsync(m_old) != 0) error = errno;
@@ -831,8 +841,8 @@ void CSafeReplacement::Fail(FileOperation operation, const std::string& name, in
 
 // ---- The simple services -----------------------------------------------------
 
-void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes,
-                       std::size_t count, const ReplaceOptions& options) {
+void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes, std::size_t count,
+                       const ReplaceOptions& options) {
   CSafeReplacement replacement(fileName, options);
   replacement.Replace(bytes, count);
 }

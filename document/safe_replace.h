@@ -99,17 +99,17 @@ class CSafeReplacement {
   [[noreturn]] void Fail(FileOperation operation, const std::string& name, int error,
                          const std::string& keptAt = {});
 
-  std::string m_name;        // as given, for messages and the backup name
-  std::string m_target;      // the file replaced: a link's target
-  std::string m_folder;      // the target's folder
-  std::string m_backup;      // m_name + ".bak"
-  std::string m_prefix;      // ".tavrik-<key>.", this file's hidden names
+  std::string m_name;    // as given, for messages and the backup name
+  std::string m_target;  // the file replaced: a link's target
+  std::string m_folder;  // the target's folder
+  std::string m_backup;  // m_name + ".bak"
+  std::string m_prefix;  // ".tavrik-<key>.", this file's hidden names
   ReplaceOptions m_options;
   Way m_way = Way::none;
 
-  int m_old = -1;            // the old version, locked
+  int m_old = -1;  // the old version, locked
   bool m_oldWritable = false;
-  dev_t m_device = 0;        // what was read: identity, size and time
+  dev_t m_device = 0;  // what was read: identity, size and time
   ino_t m_inode = 0;
   off_t m_size = 0;
   timespec m_modified{};
@@ -118,18 +118,18 @@ class CSafeReplacement {
   gid_t m_gid = 0;
   mode_t m_mode = 0;
 
-  int m_new = -1;             // the new version (or its staging copy)
-  std::string m_newName;      // its name when it has one
-  int m_newSlot = -1;         // its place among the names a signal removes
-  int m_copy = -1;            // the old version's copy (backup to be, restore copy)
+  int m_new = -1;         // the new version (or its staging copy)
+  std::string m_newName;  // its name when it has one
+  int m_newSlot = -1;     // its place among the names a signal removes
+  int m_copy = -1;        // the old version's copy (backup to be, restore copy)
   std::string m_copyName;
   int m_copySlot = -1;
   bool m_committed = false;
 };
 
 // Puts exactly count bytes under fileName through one CSafeReplacement.
-void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes,
-                       std::size_t count, const ReplaceOptions& options);
+void ReplaceFileSafely(const std::string& fileName, const unsigned char* bytes, std::size_t count,
+                       const ReplaceOptions& options);
 
 // fileName + ".bak": the extension is never replaced.
 std::string BackupName(const std::string& fileName);

@@ -10,8 +10,8 @@
 #include <QShortcut>
 
 #include "platform/qt/dialog_layout.h"
-#include "platform/qt/error_report.h"
 #include "platform/qt/dialog_window.h"
+#include "platform/qt/error_report.h"
 #include "platform/qt/win_app.h"
 
 namespace tavrik {
@@ -204,7 +204,9 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnClose() { OnCancel(); }
 
-void CDialog::OnClicked(int id, std::function<void()> handler) { clicked_[id] = std::move(handler); }
+void CDialog::OnClicked(int id, std::function<void()> handler) {
+  clicked_[id] = std::move(handler);
+}
 
 void CDialog::OnEditChange(int id, std::function<void()> handler) {
   editChanged_[id] = std::move(handler);

@@ -8,9 +8,8 @@
 namespace tavrik {
 
 DialogWindow::DialogWindow(CDialog* owner, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner) {}
 
 // Nothing of Qt's own should end the dialog behind the CDialog's back.
@@ -27,7 +26,8 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 bool DialogWindow::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  if (focusFrameAtStart_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)) {
+  if (focusFrameAtStart_ &&
+      (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)) {
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (event->type() == QEvent::WindowActivate) focusFrameAtStart_ = false;
     if (QWidget* focus = focusWidget()) focus->update();

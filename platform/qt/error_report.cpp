@@ -35,7 +35,8 @@ const char* Wording(FileOperation operation) {
 
 std::string FileErrorText(const CFileException& error) {
   return QString::fromUtf8(Wording(error.Operation()))
-      .arg(FileNameToText(error.FileName()), QString::fromStdString(SerbianErrorReason(error.Error())))
+      .arg(FileNameToText(error.FileName()),
+           QString::fromStdString(SerbianErrorReason(error.Error())))
       .toStdString();
 }
 

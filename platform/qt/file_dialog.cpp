@@ -61,7 +61,8 @@ class FirstReturnConfirms : public QObject {
 // A size at which the names, sizes and dates all show: most of the
 // screen's width up to a comfortable limit.
 void GiveUsefulSize(QFileDialog& dialog) {
-  const QScreen* screen = dialog.screen() != nullptr ? dialog.screen() : QApplication::primaryScreen();
+  const QScreen* screen =
+      dialog.screen() != nullptr ? dialog.screen() : QApplication::primaryScreen();
   const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const int width = std::clamp(room.width() * 3 / 4, std::min(640, room.width()), 960);
   const int height = std::clamp(room.height() * 3 / 4, std::min(420, room.height()), 600);
@@ -128,8 +129,7 @@ int CFileDialog::DoModal() {
       dialog.setFileMode(QFileDialog::AnyFile);
   } else {
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite,
-                     (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0);
   }
   if (!defaultExtension_.empty()) dialog.setDefaultSuffix(QString::fromUtf8(defaultExtension_));
 

@@ -36,11 +36,7 @@ void Write(const std::string& name, const std::string& bytes, bool keepBackup) {
 TEST(FileStoreTest, ReadingGivesEveryByte) {
   Scratch scratch;
   const std::string contents[] = {
-      "",
-      "abc",
-      std::string("ab\0cd\0", 6),
-      std::string("\0x", 2),
-      "\x8a\x9e\xe8\xff",
+      "", "abc", std::string("ab\0cd\0", 6), std::string("\0x", 2), "\x8a\x9e\xe8\xff",
   };
   for (const std::string& content : contents) {
     const std::string name = scratch.Path("text");
@@ -209,8 +205,8 @@ TEST(FileStoreTest, FailureAtAnyStepLeavesFileAndBackupAsTheyWere) {
        [] { test::LimitFileSize(10); }, EFBIG},
       {"write fails without backup", false, std::string(100, 'n'), standard,
        [] { test::LimitFileSize(10); }, EFBIG},
-      {"copy of the old version fails", true, "new", linked(big),
-       [] { test::LimitFileSize(1000); }, EFBIG},
+      {"copy of the old version fails", true, "new", linked(big), [] { test::LimitFileSize(1000); },
+       EFBIG},
       {"copy of the old version fails without backup", false, "new", linked(big),
        [] { test::LimitFileSize(1000); }, EFBIG},
       {"rewrite in place fails and the old version goes back", true, std::string(5000, 'n'),

@@ -27,8 +27,7 @@ void SetFailureReport(FailureReport report) { failureReport = report; }
 
 void ReportFailure(const char* message) { failureReport(message); }
 
-void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> answer,
-               int limitMs) {
+void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> answer, int limitMs) {
   // Owned by the application, not by a window that may never come.
   auto* timer = new QTimer(qApp);
   auto clock = std::make_shared<QElapsedTimer>();

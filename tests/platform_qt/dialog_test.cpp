@@ -51,7 +51,8 @@ TEST(Dialog, TabOrderIsTemplateOrder) {
     QWidget* first = d.Item(expected.front());
     QWidget* w = first;
     do {
-      if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) chain.push_back(w->property("tavrikControlId").toInt());
+      if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+        chain.push_back(w->property("tavrikControlId").toInt());
       w = w->nextInFocusChain();
     } while (w != first && chain.size() < 40);
     chain.resize(std::min(chain.size(), expected.size()));
@@ -71,7 +72,8 @@ TEST(Dialog, FirstTabStopHasTheFocusAndMnemonicsMoveIt) {
       Qt::Key key;
       int id;
     };
-    const Row rows[] = {{Qt::Key_I, IDC_FILE_NAME}, {Qt::Key_P, IDC_KIND}, {Qt::Key_G, IDC_PREVIEW}};
+    const Row rows[] = {
+        {Qt::Key_I, IDC_FILE_NAME}, {Qt::Key_P, IDC_KIND}, {Qt::Key_G, IDC_PREVIEW}};
     for (const Row& r : rows) {
       QTest::keyClick(QApplication::focusWidget(), r.key, Qt::AltModifier);
       EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == d.Item(r.id); }))
@@ -116,15 +118,21 @@ void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 INSTANTIATE_TEST_SUITE_P(
     Keys, Ending,
     testing::Values(
-        EndCase{"EnterInFileName", IDC_FILE_NAME, [](TestDialog&) { Key(Qt::Key_Return); }, IDOK, 1, 0, 0},
-        EndCase{"EnterOnCheckBox", IDC_TAGGED, [](TestDialog&) { Key(Qt::Key_Enter); }, IDOK, 1, 0, 0},
+        EndCase{"EnterInFileName", IDC_FILE_NAME, [](TestDialog&) { Key(Qt::Key_Return); }, IDOK, 1,
+                0, 0},
+        EndCase{"EnterOnCheckBox", IDC_TAGGED, [](TestDialog&) { Key(Qt::Key_Enter); }, IDOK, 1, 0,
+                0},
         EndCase{"EnterInList", IDC_KIND, [](TestDialog&) { Key(Qt::Key_Return); }, IDOK, 1, 0, 0},
-        EndCase{"Escape", IDC_FILE_NAME, [](TestDialog&) { Key(Qt::Key_Escape); }, IDCANCEL, 0, 1, 0},
+        EndCase{"Escape", IDC_FILE_NAME, [](TestDialog&) { Key(Qt::Key_Escape); }, IDCANCEL, 0, 1,
+                0},
         EndCase{"CloseBox", 0, [](TestDialog& d) { d.dialogWidget()->close(); }, IDCANCEL, 0, 1, 1},
         EndCase{"KrajButton", 0,
-                [](TestDialog& d) { static_cast<QPushButton*>(d.Item(IDOK))->click(); }, IDOK, 1, 0, 0},
+                [](TestDialog& d) { static_cast<QPushButton*>(d.Item(IDOK))->click(); }, IDOK, 1, 0,
+                0},
         EndCase{"KrajMnemonic", 0,
-                [](TestDialog&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier); },
+                [](TestDialog&) {
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier);
+                },
                 IDOK, 1, 0, 0}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

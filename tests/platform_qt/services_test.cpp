@@ -168,7 +168,8 @@ TEST(FileDialog, WindowsFilterTextBecomesQtFilters) {
     std::vector<std::string> expected;
   };
   const Row rows[] = {
-      {"Sve datoteke (*.*)|*.*|Slovne datoteke (*.txt)|*.txt|HTML datoteke (*.htm;*.html)|*.htm; *.html||",
+      {"Sve datoteke (*.*)|*.*|Slovne datoteke (*.txt)|*.txt|HTML datoteke (*.htm;*.html)|*.htm; "
+       "*.html||",
        {"Sve datoteke (*)", "Slovne datoteke (*.txt)", "HTML datoteke (*.htm *.html)"}},
       {"Tekst|*.txt;*.asc||", {"Tekst (*.txt *.asc)"}},
       {"", {}},
@@ -203,7 +204,8 @@ TEST(ErrorReport, AThrowingHandlerEndsThereAndTheWindowGoesOn) {
     dialog.script = [&](TestDialog& d) {
       AnswerBox(seen);
       static_cast<QPushButton*>(d.Item(IDC_CONVERT))->click();
-      for (const QString& part : r.shown) EXPECT_TRUE(seen.text.contains(part)) << seen.text.toStdString();
+      for (const QString& part : r.shown)
+        EXPECT_TRUE(seen.text.contains(part)) << seen.text.toStdString();
       // The reason in the window's language, whatever the system's is.
       EXPECT_FALSE(seen.text.contains(QStringLiteral("No such file"))) << seen.text.toStdString();
       EXPECT_FALSE(seen.text.contains(QStringLiteral("Permission"))) << seen.text.toStdString();
@@ -220,11 +222,16 @@ TEST(ErrorReport, AThrowingHandlerEndsThereAndTheWindowGoesOn) {
 
 TEST(FileNameText, NamesComeBackByteForByte) {
   const std::string names[] = {
-      "/home/pera/pismo.txt",  "/tmp/Šuma i ćuprija/čitaj.txt", "C:\\Tekst\\pismo.txt",
-      "/tmp/\x8A\xE8\xFF.txt", "bad\xC3(\xE2\x82", "\xEF\x9E\x80 escape lookalike",
+      "/home/pera/pismo.txt",
+      "/tmp/Šuma i ćuprija/čitaj.txt",
+      "C:\\Tekst\\pismo.txt",
+      "/tmp/\x8A\xE8\xFF.txt",
+      "bad\xC3(\xE2\x82",
+      "\xEF\x9E\x80 escape lookalike",
       std::string("\xF0\x9F\x98\x80 smile"),
   };
-  for (const std::string& name : names) EXPECT_EQ(TextToFileName(FileNameToText(name)), name) << name;
+  for (const std::string& name : names)
+    EXPECT_EQ(TextToFileName(FileNameToText(name)), name) << name;
   EXPECT_EQ(FileNameToText("/tmp/Šuma"), QStringLiteral("/tmp/Šuma"));
   EXPECT_EQ(TextToFileName(QStringLiteral("Ђ")), "\xD0\x82");
 }

@@ -37,7 +37,9 @@ inline const DialogTemplate* TemplateFor(int templateId) {
   return &tpl;
 }
 
-inline int ListLength() { return static_cast<int>(TemplateFor(IDD_MAIN_DIALOG)->comboItems[0].items.size()); }
+inline int ListLength() {
+  return static_cast<int>(TemplateFor(IDD_MAIN_DIALOG)->comboItems[0].items.size());
+}
 
 class TestDialog : public CDialog {
  public:
