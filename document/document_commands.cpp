@@ -164,7 +164,7 @@ std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool
 DocumentCommands::Loaded DocumentCommands::LoadPreview() {
   std::string bytes = ReadFileBytes(document_.fileName);
   loadedBytes_ = bytes.size();
-  if (formats::IsPackage(formats::ChooseFormat(document_.fileName, bytes))) {
+  if (formats::IsPackage(WindowFormat(document_.fileName, bytes, document_.tagged))) {
     document_.previewText.clear();
     return Loaded::package;
   }
