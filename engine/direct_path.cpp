@@ -128,8 +128,6 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
     m_changed[c].flags = flags;
     m_plain[c].flags = flags & kComposable;
     if (spec.change == ScriptChange::none) m_changed[c] = m_plain[c];
-    // The mark at the start of a text is the general path's to decide.
-    if (c == 0xFEFF) m_changed[c].length = m_plain[c].length = 0;
   }
   static constexpr char32_t kStarters[] = {U'L', U'l', U'N', U'n', U'D', U'd'};
   static constexpr char32_t kSeconds[] = {U'j', U'J', U'ž', U'Ž'};
@@ -168,8 +166,9 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
 }
 
 void CDirectPath::BuildSimd() {
-  // Markup is the scalar loop's: it is short and changes the tables.
-  m_simd = SimdSupported() && !m_tagged;
+  // Blocks take text outside markup only: "<" and ">" hand a block over,
+  // and inside a tag the scalar loop uses the tables of kept text.
+  m_simd = SimdSupported();
   if (!m_simd) return;
   SimdTables& t = m_simdTables;
   t = SimdTables{};
@@ -251,13 +250,7 @@ void CDirectPath::BuildSimd() {
     if (second != 0) t.asciiSecondUsed = true;
     if (watch != 0) t.watchUsed = true;
   }
-  t.lowAsciiSame = true;
-  for (int c = 0; c < 0x40; ++c) {
-    if (t.asciiFirst[c / 16][c % 16] != c || t.asciiSecond[c / 16][c % 16] != 0 ||
-        t.asciiWatch[c / 16][c % 16] != kWatchNothing) {
-      t.lowAsciiSame = false;
-    }
-  }
+  PrepareSimdTables(t);
 }
 
 template <bool kUtf8In>
@@ -295,7 +288,7 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
   const bool utf8In = m_utf8In;
   while (i < length) {
     {
-      if (m_simd) i = SimdBlocks(m_simdTables, source, i, length, out);
+      if (m_simd && (depth == 0 || !m_tagged)) i = SimdBlocks(m_simdTables, source, i, length, out);
       // Between blocks the scalar loop takes a few characters at a time.
       const std::size_t limit = m_simd ? std::min(length, i + 16) : length;
       const bool outside = depth == 0 || !m_tagged;

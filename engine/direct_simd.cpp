@@ -16,6 +16,9 @@ namespace tavrik::detail {
 namespace {
 
 struct PackTable {
+  // Eight bytes' slots (first, second, first, second ...) with every first
+  // kept and the seconds whose bits are set.
+  alignas(16) unsigned char spreadShuffle[256][16];
   alignas(16) std::uint64_t shuffle[256];
   unsigned char count[256];
   std::uint16_t spread[256];  // bit k as bit 2k
@@ -37,48 +40,54 @@ PackTable BuildPacks() {
       if (mask & (1 << bit)) spread = static_cast<std::uint16_t>(spread | (1u << (2 * bit)));
     }
     t.spread[mask] = spread;
+    n = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      t.spreadShuffle[mask][n++] = static_cast<unsigned char>(2 * bit);
+      if (mask & (1 << bit)) t.spreadShuffle[mask][n++] = static_cast<unsigned char>(2 * bit + 1);
+    }
+    for (; n < 16; ++n) t.spreadShuffle[mask][n] = 0x80;
   }
   return t;
 }
 
 const PackTable kPacks = BuildPacks();
 
-// 128 entries of a table (as 8 groups of 16, twice each) by the low seven
-// bits of each index byte.
-TAVRIK_SIMD inline __m256i Lookup128(const unsigned char (*groups)[32], __m256i index) {
-  const __m256i low = _mm256_and_si256(index, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(index, 3);
-  const __m256i bit5 = _mm256_slli_epi16(index, 2);
-  const __m256i bit6 = _mm256_slli_epi16(index, 1);
-  __m256i r[8];
-  for (int g = 0; g < 8; ++g) {
-    r[g] = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(groups[g])), low);
+// A node of a table's tree over the lane values v: constant and shifted
+// subtrees cost one instruction or none, the others blend their halves on
+// bit kLevel + 3 of v, down to one shuffle per group on the low nibble. The
+// shapes are the same on every call, so their branches are predicted; a
+// table with nothing to prune takes no branch at all (kPlain).
+template <bool kPlain, int kLevel, int kPrefix>
+TAVRIK_SIMD inline __m256i LutNode(const SimdTables::Lut& lut, __m256i v, __m256i low,
+                                   const __m256i* bits) {
+  if constexpr (kLevel == 0) {
+    return _mm256_shuffle_epi8(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(lut.group[kPrefix])), low);
+  } else {
+    if constexpr (!kPlain) {
+      constexpr int node = (kLevel == 3 ? 0 : kLevel == 2 ? 1 : 3) + kPrefix;
+      const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(lut.value[node]));
+      switch (lut.shape[node]) {
+        case kShapeConstant: return value;
+        case kShapeSame: return v;
+        case kShapeShifted: return _mm256_add_epi8(v, value);
+        default: break;
+      }
+    }
+    return _mm256_blendv_epi8(LutNode<kPlain, kLevel - 1, kPrefix * 2>(lut, v, low, bits),
+                              LutNode<kPlain, kLevel - 1, kPrefix * 2 + 1>(lut, v, low, bits),
+                              bits[kLevel - 1]);
   }
-  const __m256i a0 = _mm256_blendv_epi8(r[0], r[1], bit4);
-  const __m256i a1 = _mm256_blendv_epi8(r[2], r[3], bit4);
-  const __m256i a2 = _mm256_blendv_epi8(r[4], r[5], bit4);
-  const __m256i a3 = _mm256_blendv_epi8(r[6], r[7], bit4);
-  const __m256i b0 = _mm256_blendv_epi8(a0, a1, bit5);
-  const __m256i b1 = _mm256_blendv_epi8(a2, a3, bit5);
-  return _mm256_blendv_epi8(b0, b1, bit6);
 }
 
-// The upper 64 of 128 entries (groups 4-7) for bytes 0x40-0x7F; below that
-// fallback's byte.
-TAVRIK_SIMD inline __m256i LookupUpper64(const unsigned char (*groups)[32], __m256i index,
-                                         __m256i fallback) {
-  const __m256i low = _mm256_and_si256(index, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(index, 3);
-  const __m256i bit5 = _mm256_slli_epi16(index, 2);
-  const __m256i bit6 = _mm256_slli_epi16(index, 1);
-  __m256i r[4];
-  for (int g = 0; g < 4; ++g) {
-    r[g] = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(groups[4 + g])),
-                               low);
-  }
-  const __m256i a0 = _mm256_blendv_epi8(r[0], r[1], bit4);
-  const __m256i a1 = _mm256_blendv_epi8(r[2], r[3], bit4);
-  return _mm256_blendv_epi8(fallback, _mm256_blendv_epi8(a0, a1, bit5), bit6);
+// 128 entries of a table by the low seven bits of each lane.
+TAVRIK_SIMD inline __m256i Lookup(const SimdTables::Lut& lut, __m256i v) {
+  const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+  // A blend takes the top bit of each byte: bits 4, 5 and 6 moved there.
+  const __m256i bits[3] = {_mm256_slli_epi16(v, 3), _mm256_slli_epi16(v, 2),
+                           _mm256_slli_epi16(v, 1)};
+  return lut.plain ? LutNode<true, 3, 0>(lut, v, low, bits)
+                   : LutNode<false, 3, 0>(lut, v, low, bits);
 }
 
 // Writes the slots of a 16-slot half whose bits are set; returns the end.
@@ -94,6 +103,16 @@ TAVRIK_SIMD inline unsigned char* Pack(__m128i slots, std::uint32_t keep, unsign
   out += kPacks.count[lowMask];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(packed, 8));
   return out + kPacks.count[highMask];
+}
+
+// Writes the 16 slots of eight bytes, every first and the seconds whose
+// bits are set; returns the end.
+TAVRIK_SIMD inline unsigned char* Spread(__m128i slots, std::uint32_t seconds, unsigned char* out) {
+  const unsigned mask = seconds & 0xFF;
+  const __m128i shuffle =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kPacks.spreadShuffle[mask]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(slots, shuffle));
+  return out + 8 + __builtin_popcount(mask);
 }
 
 inline std::uint32_t Interleave(std::uint32_t first, std::uint32_t second, int from) {
@@ -149,27 +168,29 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
           _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(offset, 6), _mm256_set1_epi8(0x40)),
                           _mm256_and_si256(next, _mm256_set1_epi8(0x3F)));
       if (leadBits != 0) {
-        first = Lookup128(t.first, index);
+        first = Lookup(t.firstLut, index);
         if ((Bits(_mm256_cmpeq_epi8(first, zero)) & leadBits) != 0) break;
-        if (t.secondUsed) second = _mm256_and_si256(Lookup128(t.second, index), lead);
+        if (t.secondUsed) second = _mm256_and_si256(Lookup(t.secondLut, index), lead);
       } else {
         first = zero;
       }
       keepFirst = asciiBits | leadBits;
     } else {
-      first = Lookup128(t.first + 8, x);
+      first = Lookup(t.firstLut, x);
       if ((Bits(_mm256_cmpeq_epi8(first, zero)) & ~asciiBits) != 0) break;
-      if (t.secondUsed) second = _mm256_andnot_si256(ascii, Lookup128(t.second + 8, x));
+      if (t.secondUsed) second = _mm256_andnot_si256(ascii, Lookup(t.secondLut, x));
     }
     if (asciiBits != 0) {
       __m256i asciiFirst = x, asciiSecond = zero;
       if (!t.asciiSame) {
         __m256i folds = zero;
         std::uint32_t foldBits = 0;
-        if (t.watchUsed) {
-          const __m256i watch = _mm256_and_si256(
-              t.lowAsciiSame ? LookupUpper64(t.asciiWatch, x, zero) : Lookup128(t.asciiWatch, x),
-              ascii);
+        if (t.marksOnly) {
+          // Inside the block a letter can only be followed by ASCII or a
+          // taken lead or continuation; a mark can follow only the last.
+          if (source[i + 32] == 0xCC || source[i + 32] == 0xCD) break;
+        } else if (t.watchUsed) {
+          const __m256i watch = _mm256_and_si256(Lookup(t.asciiWatchLut, x), ascii);
           if (Bits(Equal(watch, kWatchHandOver)) != 0) break;
           const std::uint32_t j = Bits(Equal(watch, kWatchJ));
           const std::uint32_t zh = Bits(Equal(watch, kWatchZh));
@@ -214,17 +235,11 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
             }
           }
         }
-        if (t.lowAsciiSame) {
-          // Only letters (0x40-0x7F) change; digits and signs stay.
-          asciiFirst = LookupUpper64(t.asciiFirst, x, x);
-          if (t.asciiSecondUsed) asciiSecond = LookupUpper64(t.asciiSecond, x, zero);
-        } else {
-          asciiFirst = Lookup128(t.asciiFirst, x);
-          if (t.asciiSecondUsed) asciiSecond = Lookup128(t.asciiSecond, x);
-        }
+        asciiFirst = Lookup(t.asciiFirstLut, x);
+        if (t.asciiSecondUsed) asciiSecond = Lookup(t.asciiSecondLut, x);
         if (foldBits != 0) {
-          asciiFirst = _mm256_blendv_epi8(asciiFirst, Lookup128(t.foldFirst, x), folds);
-          asciiSecond = _mm256_blendv_epi8(asciiSecond, Lookup128(t.foldSecond, x), folds);
+          asciiFirst = _mm256_blendv_epi8(asciiFirst, Lookup(t.foldFirstLut, x), folds);
+          asciiSecond = _mm256_blendv_epi8(asciiSecond, Lookup(t.foldSecondLut, x), folds);
         }
       }
       first = _mm256_blendv_epi8(first, asciiFirst, ascii);
@@ -238,6 +253,16 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
       // Slots in order: first and second of each byte.
       const __m256i low = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
       const __m256i high = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
+      if (keepFirst == 0xFFFFFFFFu) {
+        // Every byte writes its first slot (an 8-bit source): one shuffle
+        // for each eight.
+        o = Spread(_mm256_castsi256_si128(low), keepSecond, o);
+        o = Spread(_mm256_castsi256_si128(high), keepSecond >> 8, o);
+        o = Spread(_mm256_extracti128_si256(low, 1), keepSecond >> 16, o);
+        o = Spread(_mm256_extracti128_si256(high, 1), keepSecond >> 24, o);
+        i += consumed;
+        continue;
+      }
       o = Pack(_mm256_castsi256_si128(low), Interleave(keepFirst, keepSecond, 0), o);
       o = Pack(_mm256_castsi256_si128(high), Interleave(keepFirst, keepSecond, 8), o);
       o = Pack(_mm256_extracti128_si256(low, 1), Interleave(keepFirst, keepSecond, 16), o);
@@ -258,6 +283,56 @@ bool SimdSupported() {
            __builtin_cpu_supports("popcnt");
   }();
   return supported;
+}
+
+namespace {
+
+void BuildLut(const SimdGroups& groups, int half, SimdTables::Lut& lut) {
+  const int base = half * 128;
+  auto entry = [&](int e) { return groups[half * 8 + e / 16][e % 16]; };
+  for (int g = 0; g < 8; ++g) std::memcpy(lut.group[g], groups[half * 8 + g], 32);
+  lut.plain = true;
+  // The groups themselves are shuffles whatever they hold.
+  for (int level = 3, node = 0; level >= 1; --level) {
+    for (int prefix = 0; prefix < (8 >> level); ++prefix, ++node) {
+      const int from = (prefix << level) * 16, to = from + (16 << level);
+      bool constant = true, shifted = true;
+      const unsigned char shift = static_cast<unsigned char>(entry(from) - (base + from));
+      for (int e = from; e < to; ++e) {
+        constant = constant && entry(e) == entry(from);
+        shifted = shifted && static_cast<unsigned char>(entry(e) - (base + e)) == shift;
+      }
+      unsigned char shape = kShapeSplit, value = 0;
+      if (constant) {
+        shape = kShapeConstant;
+        value = entry(from);
+      } else if (shifted) {
+        shape = shift == 0 ? kShapeSame : kShapeShifted;
+        value = shift;
+      }
+      lut.shape[node] = shape;
+      if (shape != kShapeSplit) lut.plain = false;
+      std::memset(lut.value[node], value, 32);
+    }
+  }
+}
+
+}  // namespace
+
+void PrepareSimdTables(SimdTables& t) {
+  const int half = t.utf8In ? 0 : 1;
+  BuildLut(t.first, half, t.firstLut);
+  BuildLut(t.second, half, t.secondLut);
+  BuildLut(t.asciiFirst, 0, t.asciiFirstLut);
+  BuildLut(t.asciiSecond, 0, t.asciiSecondLut);
+  BuildLut(t.asciiWatch, 0, t.asciiWatchLut);
+  BuildLut(t.foldFirst, 0, t.foldFirstLut);
+  BuildLut(t.foldSecond, 0, t.foldSecondLut);
+  t.marksOnly = t.utf8In && t.watchUsed;
+  for (int c = 0; c < 128; ++c) {
+    const unsigned char watch = t.asciiWatch[c / 16][c % 16];
+    if (watch != kWatchNothing && watch != kWatchMark) t.marksOnly = false;
+  }
 }
 
 std::size_t SimdBlocks(const SimdTables& tables, const unsigned char* source, std::size_t i,

@@ -31,11 +31,25 @@ struct SimdTables {
   bool secondUsed = false;
   bool asciiSecondUsed = false;
   bool foldUsed = false;
-  bool lowAsciiSame = false;  // 0x00-0x3F come out as themselves, watching nothing
   bool zhBytes = false;  // an 8-bit source that holds ž and Ž, at these bytes
   unsigned char zhSmall = 0, zhCapital = 0;
   bool watchUsed = false;
+
+  // The tables above as trees of 8 groups whose constant or shifted
+  // subtrees cost no shuffles; PrepareSimdTables builds them.
+  struct Lut {
+    alignas(32) unsigned char group[8][32];
+    // Nodes above the groups: the root, its two halves, their halves.
+    alignas(32) unsigned char value[7][32];  // a constant, or what to add
+    unsigned char shape[7];                  // a SimdShape
+    bool plain = true;                       // every node splits
+  };
+  Lut firstLut, secondLut, asciiFirstLut, asciiSecondLut, asciiWatchLut, foldFirstLut,
+      foldSecondLut;
+  bool marksOnly = false;  // UTF-8 in, and the watch only ever says kWatchMark
 };
+
+enum SimdShape : unsigned char { kShapeSplit, kShapeConstant, kShapeSame, kShapeShifted };
 
 enum SimdWatch : unsigned char {
   kWatchNothing = 0,
@@ -46,6 +60,9 @@ enum SimdWatch : unsigned char {
 };
 
 bool SimdSupported();
+
+// Builds the trees of tables once their groups are filled in.
+void PrepareSimdTables(SimdTables& tables);
 
 // Converts whole blocks of 16 from source[i]; returns the new i and moves
 // out on. Stops at the first block it cannot take.

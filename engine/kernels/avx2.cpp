@@ -19,7 +19,7 @@
 #include "engine/digraph.h"
 #include "engine/kernels/group_masks.h"
 
-#define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt,pclmul")))
 
 namespace tavrik::detail {
 namespace {
@@ -60,26 +60,36 @@ const Plans& GetPlans() {
 // low nibble, then the high nibble's bits choose among the groups, bit 7
 // first. kChanging, known when compiling, says which groups can differ from
 // the base; the others cost nothing, and whole identical subtrees neither.
-template <std::uint16_t kChanging, int kBits, int kPrefix>
-TAVRIK_AVX2 inline __m256i TreeNode(const GroupTables& tables, __m256i low, const __m256i* splits,
-                                    __m256i base) {
+// A subtree whose groups all add the same number to the byte (kShifted) is
+// one addition.
+template <std::uint16_t kChanging, std::uint16_t kShifted, int kBits, int kPrefix>
+TAVRIK_AVX2 inline __m256i TreeNode(const GroupTables& tables, __m256i x, __m256i low,
+                                    const __m256i* splits, __m256i base, __m256i shift) {
   // The groups below this node: kPrefix followed by any kBits bits.
   constexpr std::uint32_t covered = ((std::uint32_t{1} << (1 << kBits)) - 1) << (kPrefix << kBits);
   if constexpr ((kChanging & covered) == 0) {
     return base;
+  } else if constexpr ((covered & ~std::uint32_t{kShifted}) == 0) {
+    return _mm256_add_epi8(x, shift);
   } else if constexpr (kBits == 0) {
     return _mm256_shuffle_epi8(
         _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.group[kPrefix])), low);
   } else {
-    const __m256i zero = TreeNode<kChanging, kBits - 1, kPrefix * 2>(tables, low, splits, base);
-    const __m256i one = TreeNode<kChanging, kBits - 1, kPrefix * 2 + 1>(tables, low, splits, base);
+    const __m256i zero = TreeNode<kChanging, kShifted, kBits - 1, kPrefix * 2>(tables, x, low,
+                                                                               splits, base, shift);
+    const __m256i one = TreeNode<kChanging, kShifted, kBits - 1, kPrefix * 2 + 1>(
+        tables, x, low, splits, base, shift);
     return _mm256_blendv_epi8(zero, one, splits[kBits - 1]);
   }
 }
 
-template <std::uint16_t kChanging, bool kZeroBase>
+// kAsciiFirst: text of this kind is mostly ASCII, so a block with no byte
+// above 0x7F is worth a branch to the lower half of the tree.
+template <std::uint16_t kChanging, bool kZeroBase, std::uint16_t kShifted = 0,
+          bool kAsciiFirst = false>
 struct TreeLookup {
   const GroupTables& tables;
+  std::int8_t shift = 0;  // what the kShifted groups add
 
   TAVRIK_AVX2 __m256i operator()(__m256i x) const {
     const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
@@ -88,7 +98,13 @@ struct TreeLookup {
     const __m256i splits[4] = {_mm256_slli_epi16(x, 3), _mm256_slli_epi16(x, 2),
                                _mm256_slli_epi16(x, 1), x};
     const __m256i base = kZeroBase ? _mm256_setzero_si256() : x;
-    return TreeNode<kChanging, 4, 0>(tables, low, splits, base);
+    const __m256i add = _mm256_set1_epi8(shift);
+    if constexpr (kAsciiFirst) {
+      if (_mm256_movemask_epi8(x) == 0) {
+        return TreeNode<kChanging, kShifted, 3, 0>(tables, x, low, splits, base, add);
+      }
+    }
+    return TreeNode<kChanging, kShifted, 4, 0>(tables, x, low, splits, base, add);
   }
 };
 
@@ -201,19 +217,16 @@ TAVRIK_AVX2 inline std::size_t SpreadBlock(__m256i high, __m256i converted, std:
 }
 
 // Parity of the set bits at or below each position.
-inline std::uint64_t PrefixParity(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
+// A carry-less product with all ones.
+TAVRIK_AVX2 inline std::uint64_t PrefixParity(std::uint64_t x) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)),
+                                               _mm_set1_epi8(static_cast<char>(0xFF)), 0);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
 }
 
 // The bytes of 64 that markup skipping copies (a tag and its brackets),
 // given where the "<" and ">" are, updating the depth as they say.
-inline std::uint64_t InsideBits(std::uint64_t open, std::uint64_t close, std::int64_t& depth) {
+TAVRIK_AVX2 inline std::uint64_t InsideBits(std::uint64_t open, std::uint64_t close, std::int64_t& depth) {
   std::uint64_t brackets = open | close;
   if (depth <= 1) {
     // The usual case, tags that neither nest nor meet a stray ">": the
@@ -422,7 +435,7 @@ bool Avx2Supported() {
   static const bool supported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("popcnt");
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul");
   }();
   return supported;
 }
@@ -449,7 +462,10 @@ template <ConversionKind kKind, bool kTagged>
 TAVRIK_AVX2 PieceResult KindBlocks(const Plans& plans, const unsigned char* source,
                                    unsigned char* destination, std::size_t length,
                                    std::int64_t& depth) {
-  const TreeLookup<kChangingGroups[kKind], false> lookup{plans.kinds[kKind]};
+  // Kinds 0-3 read Latin text or 7-bit YUSCII: many blocks, or all, have no
+  // byte above 0x7F.
+  const TreeLookup<kChangingGroups[kKind], false, kShiftedGroups[kKind], kKind <= 3>
+      lookup{plans.kinds[kKind], static_cast<std::int8_t>(kShifts[kKind])};
   if constexpr (MethodOf(kKind) == Method::digraphs) {
     return DigraphBlocks<kTagged>(lookup, source, destination, length, depth);
   } else if constexpr (MethodOf(kKind) == Method::pairs) {

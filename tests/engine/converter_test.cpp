@@ -278,5 +278,43 @@ TEST(ConverterPaths, FastPathMatchesTheReference) {
   }
 }
 
+// Running text of both scripts with markup now and then, in the source
+// encoding of a conversion.
+std::string RunningText(std::mt19937& rng, Encoding encoding, std::size_t size) {
+  static const char* const kTags[] = {"<b>", "</b>", "<i class=\"lj\">", "</i>", "<a href=x>"};
+  std::string text;
+  while (text.size() < size) {
+    text += Plain(rng, 40 + rng() % 60);
+    text += kTags[rng() % std::size(kTags)];
+  }
+  ConversionSpec toSource = Spec(Encoding::utf8, encoding);
+  toSource.unmappable = Unmappable::replace;
+  return ConvertString(toSource, text);
+}
+
+// Each conversion of the registry on its own kind of text, cut at every
+// length up to 300 and started at each of 64 places, so that every letter,
+// digraph, mark and tag meets every place in the fast path's blocks.
+TEST(ConverterPaths, FastPathAtEveryLengthAndStart) {
+  std::mt19937 rng(1250);
+  for (const ConversionEntry& entry : Conversions()) {
+    if (entry.method != ConversionMethod::general) continue;
+    for (bool tagged : {false, true}) {
+      const ConversionSpec spec = SpecOf(entry, tagged, false);
+      const std::string text = RunningText(rng, entry.from, 400);
+      auto expectSame = [&](std::size_t from, std::size_t length) {
+        const std::string piece = text.substr(from, length);
+        ConversionReport fast, plain;
+        ASSERT_EQ(ConvertString(spec, piece, &fast), ConvertString(spec, piece, &plain, true))
+            << entry.id << (tagged ? " tagged" : "") << " from " << from << " length " << length;
+        EXPECT_EQ(fast.invalidBytes, plain.invalidBytes) << entry.id;
+        EXPECT_EQ(fast.replaced, plain.replaced) << entry.id;
+      };
+      for (std::size_t length = 0; length <= 300; ++length) expectSame(0, length);
+      for (std::size_t from = 1; from < 64; ++from) expectSame(from, 333);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrik::test
