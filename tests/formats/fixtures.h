@@ -3,6 +3,7 @@
 // catalogue.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zip.h>
@@ -11,29 +12,33 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace tavrik::test {
 
-// A package of three members: the content types, the document with text in
-// one run, and a binary member that must come out byte for byte.
-inline std::string Docx(const std::string& text) {
-  const std::string document =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document xmlns:w=\"http://schemas."
-      "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
-      text + "</w:t></w:r></w:p></w:body></w:document>";
-  const std::pair<const char*, std::string> members[] = {
-      {"[Content_Types].xml", "<Types/>"}, {"word/document.xml", document},
-      {"word/media/a.bin", std::string("\0\1\2\3", 4)}};
+struct Member {
+  std::string name;
+  std::string bytes;
+  bool stored = false;
+};
+
+// A zip archive of the members, in order, with one fixed time.
+inline std::string Zip(const std::vector<Member>& members) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
   zip_source_keep(source);
   zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : members) {
-    zip_file_add(archive, name, zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
+  EXPECT_NE(archive, nullptr);
+  for (const Member& member : members) {
+    zip_source_t* data = zip_source_buffer(archive, member.bytes.data(), member.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, member.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(index, 0) << member.name << ": " << zip_strerror(archive);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             member.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
   }
-  zip_close(archive);
+  EXPECT_EQ(zip_close(archive), 0);
   std::string out;
   zip_source_open(source);
   char part[4096];
@@ -42,6 +47,18 @@ inline std::string Docx(const std::string& text) {
   zip_source_close(source);
   zip_source_free(source);
   return out;
+}
+
+// A package of three members: the content types, the document with text in
+// one run, and a binary member that must come out byte for byte.
+inline std::string Docx(const std::string& text) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document xmlns:w=\"http://schemas."
+      "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+      text + "</w:t></w:r></w:p></w:body></w:document>";
+  return Zip({{"[Content_Types].xml", "<Types/>"},
+              {"word/document.xml", document},
+              {"word/media/a.bin", std::string("\0\1\2\3", 4)}});
 }
 
 // One member's unpacked bytes, or "(no zip)" / "(no member)".

@@ -13,40 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/formats/fixtures.h"
+
 namespace tavrik::formats {
 namespace {
 
-struct Member {
-  std::string name;
-  std::string bytes;
-  bool stored = false;
-};
-
-std::string Zip(const std::vector<Member>& members) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(source);
-  zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  EXPECT_NE(archive, nullptr);
-  for (const Member& member : members) {
-    zip_source_t* data = zip_source_buffer(archive, member.bytes.data(), member.bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, member.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    EXPECT_GE(index, 0) << member.name << ": " << zip_strerror(archive);
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                             member.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
-  }
-  EXPECT_EQ(zip_close(archive), 0);
-  std::string out;
-  zip_source_open(source);
-  char part[4096];
-  zip_int64_t n;
-  while ((n = zip_source_read(source, part, sizeof part)) > 0) out.append(part, static_cast<std::size_t>(n));
-  zip_source_close(source);
-  zip_source_free(source);
-  return out;
-}
+using test::Member;
+using test::Zip;
 
 // Every member, in order, unpacked.
 std::vector<std::pair<std::string, std::string>> Unzip(const std::string& bytes) {
