@@ -16,7 +16,8 @@ namespace {
 constexpr std::size_t kSampleLimit = 64 * 1024;
 
 // Costs are -ln(probability) in tenths of a nat: a reading's cost is how
-// unlikely the sample is as Serbian text read that way.
+// unlikely the sample is as text read that way (Serbian, or for ASCII also
+// English).
 constexpr int Nats(double nats) { return static_cast<int>(nats * 10 + 0.5); }
 int CostOf(double probability) {
   return static_cast<int>(std::lround(-10 * std::log(probability)));
@@ -76,7 +77,7 @@ constexpr double kLetterShare[kAlphabetSize] = {
 };
 
 constexpr double kLetterMass = 0.8;           // of all characters
-constexpr double kForeignAsciiLetter = 1e-6;  // q w x y
+constexpr double kForeignAsciiLetter = 1e-6;  // q w x y in a Serbian word
 constexpr double kOtherLetter = 3e-6;         // á ë ы я ...
 
 enum : std::uint8_t {
@@ -346,7 +347,8 @@ constexpr bool DzhPrefix(std::uint32_t head) {
 // start of a word, or the word's end after a letter: place kWordEdge) than
 // on its own. One table for both scripts, so that the two YUSCII readings
 // cost the same but for lj nj dž: Latin l+j n+j d+ž are mostly one letter,
-// and cost what that letter's share makes them.
+// and cost what that letter's share makes them. Counted from the words of
+// hunspell-sr (GPL-2+, LGPL-2.1 or MPL-1.1, as tests/data/README.md says).
 constexpr int kWordEdge = 30;
 constexpr std::int8_t kLetterPairs[31][31] = {
     // Made by scripts/make-detect-samples --pairs from hunspell-sr.
