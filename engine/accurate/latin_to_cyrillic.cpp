@@ -11,6 +11,7 @@
 
 #include "engine/accurate/char_class.h"
 #include "engine/accurate/pair_rules.h"
+#include "engine/accurate/plain_blocks.h"
 #include "engine/accurate/stages.h"
 #include "engine/accurate/stays_latin.h"
 #include "engine/script_letters.h"
@@ -220,6 +221,26 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         }
         for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
         p += len;
+        // Whole blocks from here, where the processor has them.
+        const std::size_t blocksStart = p;
+        bool wide = false;
+        while (m_blocks && p + kPlainBlock + 1 <= n) {
+          BlockResult block = LatinBlock(s + p, o, kPlainBlock);
+          if (block.pairs != 0) {
+            // The words with a pair fold unless a rule keeps one apart:
+            // the block ends before the run of the first such word.
+            const std::size_t limit = FirstSplitRun(s + p, block.pairs);
+            if (limit < block.taken) block = LatinBlock(s + p, o, limit);
+          }
+          if (block.taken == 0) break;
+          wide = wide || block.wide;
+          p += block.taken;
+          o += block.written;
+        }
+        if (p > blocksStart) {
+          m_sawDiacritic = m_sawDiacritic || wide;
+          NoteBlocks(s + blocksStart, p - blocksStart, kept);
+        }
         runStart = p;
         oRun = o;
         word = false;
@@ -314,7 +335,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       for (std::size_t q = keptStart; q < keptEnd; ++count) {
         char32_t c = 0;
         q += decode(q, c);
-        if (count < kPrevWordMax) m_prevWord[count] = LowerLatin(c);
+        if (count < kPrevWordMax) m_prevWord[count] = c < 0x80 ? (c | 0x20) : LowerLatin(c);
       }
       m_prevLength = count <= kPrevWordMax ? count : 0;
     }
@@ -522,6 +543,95 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     }
     out = o;
     return q;
+  }
+
+  // Of the words of a block with a folded pair (bit i of pairs: s[i] is
+  // its j), where the run of the first one whose rules keep a pair apart
+  // starts, or kPlainBlock.
+  std::size_t FirstSplitRun(const unsigned char* s, unsigned pairs) const {
+    auto isLetterByte = [](unsigned char b) {
+      return (b | 0x20) >= 'a' && (b | 0x20) <= 'z' ? true : b >= 0x80;
+    };
+    while (pairs != 0) {
+      const std::size_t j = static_cast<std::size_t>(__builtin_ctz(pairs));
+      std::size_t start = j;
+      while (isLetterByte(s[start - 1])) --start;  // s[-1] is a space
+      std::size_t end = j + 1;
+      while (isLetterByte(s[end])) ++end;
+      std::uint8_t letters[kRuleWordMax];
+      std::size_t count = 0;
+      std::size_t pairAt[kPlainBlock];
+      std::size_t pairCount = 0;
+      for (std::size_t q = start; q < end; ++count) {
+        char32_t c = s[q];
+        if (c >= 0x80) {
+          c = ((c & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
+          q += 2;
+        } else {
+          if (pairs & (1u << q)) pairAt[pairCount++] = count - 1;
+          ++q;
+        }
+        letters[count] = RuleLetter(c);
+      }
+      bool split[kRuleWordMax] = {};
+      m_pairs.Mark(letters, count, split);
+      for (std::size_t k = 0; k < pairCount; ++k) {
+        if (split[pairAt[k]]) {
+          while (start > 0 && s[start - 1] != ' ' && s[start - 1] != '\n') --start;
+          return start;
+        }
+      }
+      pairs &= end >= 32 ? 0u : ~0u << end;
+    }
+    return kPlainBlock;
+  }
+
+  // The previous word the runs of blocks [s, s + n) leave, as the steps
+  // of RunPlainUtf8 would: the last word unless a line break follows it.
+  // The blocks hold letters, spaces, line breaks, commas and full stops,
+  // and end in a space or line break.
+  void NoteBlocks(const unsigned char* s, std::size_t n, bool& kept) {
+    auto isSpace = [](unsigned char b) { return b == ' ' || b == '\n'; };
+    auto isStop = [](unsigned char b) { return b == ',' || b == '.'; };
+    std::size_t i = n;
+    while (i > 0) {
+      bool line = false;
+      for (; i > 0 && isSpace(s[i - 1]); --i) line = line || s[i - 1] == '\n';
+      if (line) {
+        m_previous = Vote::none;
+        m_prevLength = 0;
+        m_prevInText = false;
+        kept = false;
+        return;
+      }
+      if (i == 0) return;
+      std::size_t end = i;
+      while (end > 0 && isStop(s[end - 1])) --end;
+      std::size_t start = end;
+      while (start > 0 && !isSpace(s[start - 1]) && !isStop(s[start - 1])) --start;
+      if (start == end) {
+        // No word at the run's end: go back to its start, then before it.
+        while (i > 0 && !isSpace(s[i - 1])) --i;
+        continue;
+      }
+      std::size_t count = 0;
+      for (std::size_t q = start; q < end; ++count) {
+        char32_t c = s[q];
+        if (c >= 0x80) {
+          c = ((c & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
+          q += 2;
+        } else {
+          ++q;
+        }
+        if (count < kPrevWordMax) m_prevWord[count] = c < 0x80 ? (c | 0x20) : LowerLatin(c);
+      }
+      const bool capital = s[start] >= 'A' && s[start] <= 'Z';
+      m_previous = !capital ? Vote::small : count > 1 ? Vote::title : Vote::none;
+      m_prevLength = count <= kPrevWordMax ? count : 0;
+      m_prevInText = false;
+      kept = false;
+      return;
+    }
   }
 
   // The previous word's vote, and where its letters are in the text.
@@ -931,6 +1041,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
   std::size_t m_prevLength = 0;
   bool m_sawDiacritic = false;  // č ć đ š ž: the text is no ASCII-only text
   bool m_raw = false;           // inside script or style
+  // dj as đ takes every word with a pair the long way.
+  const bool m_blocks = PlainBlocksSupported() && !m_options.djAsDje;
 };
 
 }  // namespace

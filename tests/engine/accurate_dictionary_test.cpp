@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/converter.h"
 #include "engine/script_stage.h"
 
 namespace tavrik::test {
@@ -428,6 +429,47 @@ TEST_F(AccurateDictionary, DiffersFromTheLiteralRulesOnlyWhereTheyAreWrong) {
             << " of the dictionary's words stay Latin\n";
   for (const std::string& e : examples) ADD_FAILURE() << e;
   EXPECT_EQ(regressions, 0u);
+}
+
+// UTF-8 to UTF-8 the converter takes plain words a block at a time: every
+// form, one a line and as running text, comes out as the rules give it.
+TEST_F(AccurateDictionary, TheUtf8ByteWayGivesTheRulesForms) {
+  for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
+    const CLines& words = change == ScriptChange::latinToCyrillic ? s_latin : s_cyrillic;
+    ConversionSpec spec;
+    spec.from = spec.to = Encoding::utf8;
+    spec.change = change;
+    spec.accurate = true;
+    for (const bool running : {false, true}) {
+      std::u32string text = words.Text();
+      if (running) {
+        // Lines of ten forms, a sentence of five, then a capital.
+        for (std::size_t i = 0, word = 0; i < text.size(); ++i) {
+          if (text[i] != U'\n') continue;
+          ++word;
+          if (word % 10 != 0) text[i] = U' ';
+          if (word % 5 == 0 && i + 1 < text.size() && text[i + 1] >= U'a' && text[i + 1] <= U'z') {
+            text[i + 1] -= 0x20;
+          }
+        }
+      }
+      auto stage = MakeAccurateStage(change, {});
+      std::vector<char32_t> out;
+      stage->Run(text.data(), text.size(), true, out);
+      const std::string expected = Encode(std::u32string(out.begin(), out.end()));
+      const std::string got = ConvertString(spec, Encode(text));
+      ASSERT_EQ(got.size(), expected.size()) << int(change) << " " << running;
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < got.size() && differ == 0; ++i) {
+        if (got[i] != expected[i]) {
+          differ = i + 1;
+          const std::size_t from = i < 40 ? 0 : i - 40;
+          ADD_FAILURE() << "at " << i << ": " << got.substr(from, 80) << " | "
+                        << expected.substr(from, 80);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

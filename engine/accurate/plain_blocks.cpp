@@ -1,0 +1,223 @@
+// The AVX2 blocks of the byte paths. Functions carry a target attribute
+// instead of the file being built for AVX2, so nothing shared with other
+// files is compiled with instructions the processor may lack.
+#include "engine/accurate/plain_blocks.h"
+
+#include <cstdint>
+
+#include "engine/accurate/char_class.h"
+#include "engine/script_letters.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+namespace tavrik::accurate {
+namespace {
+
+// The Cyrillic of the ASCII letters in UTF-8, by the low nibble, for the
+// letters 0x?0-0x?F and 0x?0+16-0x?F+16 of small and capital letters; and
+// the shuffles that keep the second byte of the letters only.
+struct LatinTables {
+  alignas(16) unsigned char leadSmall[2][16], trailSmall[2][16];
+  alignas(16) unsigned char leadCapital[2][16], trailCapital[2][16];
+  // č ć đ š ž: the Cyrillic lead byte and the trail byte of each.
+  unsigned char wideLead[5], wideTrail[5];
+  // lj nj Lj Nj folded: the lead and trail byte of each.
+  unsigned char pairLead[4], pairTrail[4];
+  alignas(16) unsigned char keep[256][16];
+};
+
+constexpr unsigned char kWideFirst[5] = {0xC4, 0xC4, 0xC4, 0xC5, 0xC5};
+constexpr unsigned char kWideSecond[5] = {0x8D, 0x87, 0x91, 0xA1, 0xBE};  // č ć đ š ž
+constexpr char kPairFirst[4] = {'l', 'n', 'L', 'N'};
+
+const LatinTables& Latin() {
+  static const LatinTables tables = [] {
+    LatinTables t{};
+    const CClassTable& classes = ClassTable();
+    for (int half = 0; half < 2; ++half) {
+      for (int low = 0; low < 16; ++low) {
+        const char32_t small = static_cast<char32_t>(0x60 + half * 16 + low);
+        const char32_t capital = small - 0x20;
+        const char32_t cs = classes.cyrillic[small];
+        const char32_t cc = classes.cyrillic[capital];
+        t.leadSmall[half][low] = static_cast<unsigned char>(0xC0 | (cs >> 6));
+        t.trailSmall[half][low] = static_cast<unsigned char>(0x80 | (cs & 0x3F));
+        t.leadCapital[half][low] = static_cast<unsigned char>(0xC0 | (cc >> 6));
+        t.trailCapital[half][low] = static_cast<unsigned char>(0x80 | (cc & 0x3F));
+      }
+    }
+    for (int w = 0; w < 5; ++w) {
+      const char32_t latin = ((kWideFirst[w] & 0x1Fu) << 6) | (kWideSecond[w] & 0x3Fu);
+      const char32_t cyrillic = classes.cyrillic[latin];
+      t.wideLead[w] = static_cast<unsigned char>(0xC0 | (cyrillic >> 6));
+      t.wideTrail[w] = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
+    }
+    for (int k = 0; k < 4; ++k) {
+      const char32_t folded = FoldLatinDigraph(kPairFirst[k], U'j');
+      t.pairLead[k] = static_cast<unsigned char>(0xC0 | (folded >> 6));
+      t.pairTrail[k] = static_cast<unsigned char>(0x80 | (folded & 0x3F));
+    }
+    for (int mask = 0; mask < 256; ++mask) {
+      int at = 0;
+      for (int i = 0; i < 8; ++i) {
+        t.keep[mask][at++] = static_cast<unsigned char>(2 * i);
+        if (mask & (1 << i)) t.keep[mask][at++] = static_cast<unsigned char>(2 * i + 1);
+      }
+      while (at < 16) t.keep[mask][at++] = 0x80;
+    }
+    return t;
+  }();
+  return tables;
+}
+
+TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TAVRIK_AVX2 inline __m256i Is(__m256i x, unsigned char c) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(c)));
+}
+// ASCII bytes from lo to hi (non-ASCII bytes are negative).
+TAVRIK_AVX2 inline __m256i Within(__m256i x, char lo, char hi) {
+  return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(lo - 1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), x));
+}
+TAVRIK_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+TAVRIK_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+TAVRIK_AVX2 inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
+TAVRIK_AVX2 inline __m256i Table(const unsigned char* t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+}
+TAVRIK_AVX2 inline __m256i SpaceOf(__m256i x) { return Or(Is(x, ' '), Is(x, '\n')); }
+TAVRIK_AVX2 inline unsigned Bits(__m256i x) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(x));
+}
+
+// A byte of 32 looked up in two tables of 16 by its low nibble, the one
+// chosen by bit 4.
+TAVRIK_AVX2 inline __m256i Lookup32(__m256i x, const unsigned char (&t)[2][16]) {
+  const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+  const __m256i high = Is(_mm256_and_si256(x, _mm256_set1_epi8(0x10)), 0x10);
+  return _mm256_blendv_epi8(_mm256_shuffle_epi8(Table(t[0]), low),
+                            _mm256_shuffle_epi8(Table(t[1]), low), high);
+}
+
+TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std::size_t limit) {
+  const LatinTables& t = Latin();
+  const __m256i v = Load(s);
+  const __m256i before = Load(s - 1);
+  const __m256i after = Load(s + 1);
+  const __m256i caseless = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+  const __m256i foreign = Or(Or(Is(caseless, 'q'), Is(caseless, 'w')),
+                             Or(Is(caseless, 'x'), Is(caseless, 'y')));
+  const __m256i small = AndNot(foreign, Within(v, 'a', 'z'));
+  const __m256i capital = AndNot(foreign, Within(v, 'A', 'Z'));
+  const __m256i space = SpaceOf(v);
+  const __m256i beforeCaseless = _mm256_or_si256(before, _mm256_set1_epi8(0x20));
+  const __m256i afterBeforeD = Is(beforeCaseless, 'd');
+  const __m256i afterCaseless = _mm256_or_si256(after, _mm256_set1_epi8(0x20));
+  const __m256i afterSmall =
+      AndNot(Or(Or(Is(afterCaseless, 'q'), Is(afterCaseless, 'w')),
+                Or(Is(afterCaseless, 'x'), Is(afterCaseless, 'y'))),
+             Within(after, 'a', 'z'));
+  // A small letter, j not after d; j after l or n folds with it.
+  const __m256i isJ = Is(v, 'j');
+  const __m256i okSmall = AndNot(And(isJ, afterBeforeD), small);
+  const __m256i pairJ = And(isJ, Or(Is(beforeCaseless, 'l'), Is(beforeCaseless, 'n')));
+  const __m256i pairFirst = And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Is(after, 'j'));
+  // A capital starts a word and small letters follow it.
+  const __m256i okCapital = And(capital, And(SpaceOf(before), afterSmall));
+  const __m256i okPunctuation = Or(Is(v, ','), And(Is(v, '.'), SpaceOf(after)));
+  // č ć đ š, and ž where no d comes before it.
+  __m256i wideLead = _mm256_setzero_si256();
+  __m256i wideSecond = _mm256_setzero_si256();
+  __m256i leadByte = _mm256_setzero_si256();
+  __m256i trailByte = _mm256_setzero_si256();
+  for (int w = 0; w < 5; ++w) {
+    __m256i lead = And(Is(v, kWideFirst[w]), Is(after, kWideSecond[w]));
+    if (w == 4) lead = AndNot(afterBeforeD, lead);
+    const __m256i second = And(Is(before, kWideFirst[w]), Is(v, kWideSecond[w]));
+    wideLead = Or(wideLead, lead);
+    wideSecond = Or(wideSecond, second);
+    leadByte = _mm256_blendv_epi8(leadByte, _mm256_set1_epi8(static_cast<char>(t.wideLead[w])), lead);
+    trailByte =
+        _mm256_blendv_epi8(trailByte, _mm256_set1_epi8(static_cast<char>(t.wideTrail[w])), second);
+  }
+  const __m256i ok =
+      Or(Or(Or(okSmall, okCapital), Or(okPunctuation, space)), Or(wideLead, wideSecond));
+  unsigned bad = ~Bits(ok);
+  if (limit < 32) bad |= ~0u << limit;
+  unsigned spaces = Bits(space);
+  if (bad != 0) spaces &= (1u << __builtin_ctz(bad)) - 1;
+  if (spaces == 0) return {};
+  const std::size_t taken = 32 - static_cast<std::size_t>(__builtin_clz(spaces));
+
+  // Each letter gives a lead and a trail byte, the rest one byte.
+  const __m256i letterLead = _mm256_blendv_epi8(Lookup32(v, t.leadSmall), Lookup32(v, t.leadCapital), capital);
+  const __m256i letterTrail =
+      _mm256_blendv_epi8(Lookup32(v, t.trailSmall), Lookup32(v, t.trailCapital), capital);
+  const __m256i letter = AndNot(Or(pairJ, pairFirst), Or(okSmall, okCapital));
+  __m256i first = _mm256_blendv_epi8(v, letterLead, letter);
+  first = _mm256_blendv_epi8(first, leadByte, wideLead);
+  first = _mm256_blendv_epi8(first, trailByte, wideSecond);
+  // A pair: its first letter gives the lead byte, the j the trail byte.
+  for (int k = 0; k < 4; ++k) {
+    first = _mm256_blendv_epi8(first, _mm256_set1_epi8(static_cast<char>(t.pairLead[k])),
+                               And(pairFirst, Is(v, static_cast<unsigned char>(kPairFirst[k]))));
+    first = _mm256_blendv_epi8(first, _mm256_set1_epi8(static_cast<char>(t.pairTrail[k])),
+                               And(pairJ, Is(before, static_cast<unsigned char>(kPairFirst[k]))));
+  }
+  const unsigned two = Bits(letter);
+  alignas(32) unsigned char firsts[32], seconds[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(seconds), letterTrail);
+  unsigned char* w = o;
+  for (std::size_t g = 0; g * 8 < taken; ++g) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(firsts + 8 * g));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(seconds + 8 * g));
+    const unsigned mask = (two >> (8 * g)) & 0xFF;
+    const __m128i packed = _mm_shuffle_epi8(
+        _mm_unpacklo_epi8(a, b), _mm_load_si128(reinterpret_cast<const __m128i*>(t.keep[mask])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), packed);
+    const std::size_t count = taken - 8 * g < 8 ? taken - 8 * g : 8;
+    w += count + static_cast<std::size_t>(__builtin_popcount(mask & ((1u << count) - 1)));
+  }
+  const unsigned inTaken = taken == 32 ? ~0u : (1u << taken) - 1;
+  return {taken, static_cast<std::size_t>(w - o), Bits(pairJ) & inTaken, (Bits(v) & inTaken) != 0};
+}
+
+bool Avx2() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return supported;
+}
+
+}  // namespace
+
+bool PlainBlocksSupported() { return Avx2(); }
+
+BlockResult LatinBlock(const unsigned char* s, unsigned char* o, std::size_t limit) {
+  return Avx2() ? LatinAvx2(s, o, limit) : BlockResult{};
+}
+
+BlockResult CyrillicBlock(const unsigned char*, unsigned char*) { return {}; }
+
+}  // namespace tavrik::accurate
+
+#else
+
+namespace tavrik::accurate {
+
+bool PlainBlocksSupported() { return false; }
+BlockResult LatinBlock(const unsigned char*, unsigned char*, std::size_t) { return {}; }
+BlockResult CyrillicBlock(const unsigned char*, unsigned char*) { return {}; }
+
+}  // namespace tavrik::accurate
+
+#endif
