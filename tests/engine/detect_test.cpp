@@ -370,6 +370,7 @@ struct Tally {
   int right = 0, unsure = 0, wrong = 0;
   int ambiguous = 0;         // of all, the ones no reading could tell
   int rightDecidable = 0;    // of the right ones, those that could be told
+  int guessed = 0;           // sure of an ambiguous one
   int total() const { return right + unsure + wrong; }
   int decidable() const { return total() - ambiguous; }
   static double Share(int n, int of) { return of ? 100.0 * n / of : 100; }
@@ -405,11 +406,12 @@ TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
   ASSERT_GT(corpus.cyrillicStarts.size(), 1000u);
 
   std::printf(
-      "right: the named encoding reads the sample as its text; ambiguous: another reads it as "
-      "the same text in the other script\n"
-      "%-6s %-10s %5s %6s %7s %6s %9s %7s %10s\n",
-      "length", "encoding", "n", "right", "unsure", "wrong", "ambiguous", "right%",
-      "of-tellable");
+      "right: the named encoding reads the sample as its text; ambiguous: another encoding reads "
+      "it as the same text in the other script; guessed: sure of an ambiguous one; tellable: "
+      "right of those not ambiguous\n"
+      "%-6s %-10s %5s %6s %7s %6s %9s %7s %7s %9s\n",
+      "length", "encoding", "n", "right", "unsure", "wrong", "ambiguous", "guessed", "right%",
+      "tellable");
   for (std::size_t l = 0; l < std::size(kLengths); ++l) {
     const std::size_t length = kLengths[l];
     for (const Column& column : kColumns) {
@@ -424,6 +426,7 @@ TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
         const Detection d = Detect(*bytes);
         const bool ambiguous = Ambiguous(*bytes, sample);
         tally.ambiguous += ambiguous;
+        tally.guessed += ambiguous && d.sure;
         if (!d.sure) {
           ++tally.unsure;
         } else if (Decode(*bytes, d.encoding) == sample && d.script == ScriptOf(sample)) {
@@ -437,12 +440,14 @@ TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
       if (column.encoding == Encoding::utf8) name += column.latin ? " lat" : " cyr";
       const double right = Tally::Share(tally.right, tally.total());
       const double tellable = Tally::Share(tally.rightDecidable, tally.decidable());
-      std::printf("%-6zu %-10s %5d %6d %7d %6d %9d %6.2f%% %9.2f%%\n", length, name.c_str(),
-                  tally.total(), tally.right, tally.unsure, tally.wrong, tally.ambiguous, right,
-                  tellable);
+      std::printf("%-6zu %-10s %5d %6d %7d %6d %9d %7d %6.2f%% %8.2f%%\n", length,
+                  name.c_str(), tally.total(), tally.right, tally.unsure, tally.wrong,
+                  tally.ambiguous, tally.guessed, right, tellable);
       EXPECT_GT(tally.total(), 1000) << name << " at " << length;
       EXPECT_GE(tellable, kRightFloor[l]) << name << " at " << length;
       EXPECT_LE(Tally::Share(tally.wrong, tally.total()), kWrongCeiling)
+          << name << " at " << length;
+      EXPECT_LE(Tally::Share(tally.guessed, tally.total()), kWrongCeiling)
           << name << " at " << length;
     }
   }
