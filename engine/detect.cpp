@@ -539,13 +539,30 @@ Script MajorityScript(std::size_t latin, std::size_t cyrillic) {
   return cyrillic > latin ? Script::cyrillic : Script::latin;
 }
 
-Script ScriptOfPage(int page, const unsigned char* text, std::size_t length) {
+// How often each byte value comes in the sample.
+struct ByteCounts {
+  std::array<std::uint32_t, 256> of{};
+
+  ByteCounts(const unsigned char* text, std::size_t length) {
+    // Two tables, so that a run of one byte does not wait on itself.
+    std::array<std::uint32_t, 256> odd{};
+    std::size_t i = 0;
+    for (; i + 1 < length; i += 2) {
+      ++of[text[i]];
+      ++odd[text[i + 1]];
+    }
+    if (i < length) ++of[text[i]];
+    for (int b = 0; b < 256; ++b) of[b] += odd[b];
+  }
+};
+
+Script ScriptOfPage(int page, const ByteCounts& counts) {
   const ByteClasses& classes = Classes()[page];
   std::size_t latin = 0, cyrillic = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t flags = classes[text[i]].flags;
-    latin += (flags & kLatin) != 0;
-    cyrillic += (flags & kCyrillic) != 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::uint8_t flags = classes[b].flags;
+    if (flags & kLatin) latin += counts.of[b];
+    if (flags & kCyrillic) cyrillic += counts.of[b];
   }
   return MajorityScript(latin, cyrillic);
 }
@@ -600,9 +617,9 @@ Utf8Scan ScanUtf8(const unsigned char* text, std::size_t length, bool lenient) {
   return scan;
 }
 
-bool HasAsciiLetter(const unsigned char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (IsAsciiLetter(text[i])) return true;
+bool HasAsciiLetter(const ByteCounts& counts) {
+  for (int b = 0; b < 0x80; ++b) {
+    if (counts.of[b] != 0 && IsAsciiLetter(static_cast<unsigned char>(b))) return true;
   }
   return false;
 }
@@ -614,14 +631,12 @@ bool MayStartSerbianChar(unsigned char lead) {
   return (lead >= 0xC2 && lead <= 0xC5) || lead == 0xD0 || lead == 0xD1 || lead == 0xE2;
 }
 
-using ByteSet = std::array<bool, 256>;
-
 // Two pages that agree on every byte of the sample give the same text, so
 // either is right and neither is a rival of the other.
-bool SameReading(int a, int b, const ByteSet& used) {
+bool SameReading(int a, int b, const ByteCounts& counts) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto u = static_cast<unsigned char>(byte);
-    if (used[u] && DecodeByte(kPages[a], u) != DecodeByte(kPages[b], u)) return false;
+    if (counts.of[u] != 0 && DecodeByte(kPages[a], u) != DecodeByte(kPages[b], u)) return false;
   }
   return true;
 }
@@ -642,7 +657,8 @@ constexpr std::size_t kPiece = 256;
 // that gives another text by a margin. Readings that fall far behind are
 // dropped as the sample is read; reading stops when one is left.
 template <std::size_t N>
-Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t length) {
+Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t length,
+                const ByteCounts& counts) {
   std::array<Reading, N> readings = [&]<std::size_t... K>(std::index_sequence<K...>) {
     return std::array<Reading, N>{Reading(pages[K], K)...};
   }(std::make_index_sequence<N>());
@@ -685,12 +701,10 @@ Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t le
     const std::int64_t a = readings[k].FinalCost(), b = readings[best].FinalCost();
     if (a < b || (a == b && readings[k].rank() < readings[best].rank())) best = k;
   }
-  ByteSet used{};
-  for (std::size_t i = 0; i < done; ++i) used[text[i]] = true;
   std::int64_t rival = INT64_MAX;
   for (std::size_t k = 0; k < live; ++k) {
     if (k != best && readings[k].FinalCost() < rival &&
-        !SameReading(readings[k].page(), readings[best].page(), used)) {
+        !SameReading(readings[k].page(), readings[best].page(), counts)) {
       rival = readings[k].FinalCost();
     }
   }
@@ -719,16 +733,17 @@ Detection DetectEncoding(const unsigned char* text, std::size_t length) {
 
   if (!result.nonAscii) {
     result.encoding = Encoding::utf8;
-    if (!HasAsciiLetter(text, length)) {
+    const ByteCounts counts(text, length);
+    if (!HasAsciiLetter(counts)) {
       result.sure = true;
       return result;
     }
     // The three non-YUSCII pages read one and the same ASCII here.
     const int pages[] = {kPlainAscii, kForeignAscii, kLatinYuscii, kCyrillicYuscii};
-    const Choice choice = Cheapest(pages, text, length);
+    const Choice choice = Cheapest(pages, text, length, counts);
     result.sure = choice.sure;
     result.encoding = kEncodings[choice.page];
-    result.script = ScriptOfPage(choice.page, text, length);
+    result.script = ScriptOfPage(choice.page, counts);
     return result;
   }
 
@@ -747,11 +762,12 @@ Detection DetectEncoding(const unsigned char* text, std::size_t length) {
     return result;
   }
 
+  const ByteCounts counts(text, length);
   const int pages[] = {kCp1250, kCp1251, kIso8859_5, kLatinYuscii, kCyrillicYuscii};
-  const Choice choice = Cheapest(pages, text, length);
+  const Choice choice = Cheapest(pages, text, length, counts);
   result.sure = choice.sure;
   result.encoding = kEncodings[choice.page];
-  result.script = ScriptOfPage(choice.page, text, length);
+  result.script = ScriptOfPage(choice.page, counts);
   return result;
 }
 
