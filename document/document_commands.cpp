@@ -77,7 +77,9 @@ const char* CountForm(std::uint64_t n, const char* one, const char* few, const c
   if (lastTwo >= 11 && lastTwo <= 14) return many;
   switch (n % 10) {
     case 1: return one;
-    case 2: case 3: case 4: return few;
+    case 2:
+    case 3:
+    case 4: return few;
     default: return many;
   }
 }
@@ -94,7 +96,8 @@ const char* EncodingTitle(Encoding encoding) {
   return "";
 }
 
-const ConversionEntry* MatchingConversion(const ConversionEntry& chosen, const Detection& detected) {
+const ConversionEntry* MatchingConversion(const ConversionEntry& chosen,
+                                          const Detection& detected) {
   if (!detected.sure || !detected.nonAscii || detected.encoding == chosen.from) return nullptr;
   const ConversionEntry* best = nullptr;
   int bestScore = -1;
@@ -221,12 +224,9 @@ void DocumentCommands::WritePreview() {
 bool DocumentCommands::MayDiscardPreview() {
   if (!view_.PreviewModified()) return true;
   switch (view_.AskToSaveChanges()) {
-    case UnsavedAnswer::cancel:
-      return false;
-    case UnsavedAnswer::discard:
-      return true;
-    case UnsavedAnswer::save:
-      break;
+    case UnsavedAnswer::cancel: return false;
+    case UnsavedAnswer::discard: return true;
+    case UnsavedAnswer::save: break;
   }
   view_.UpdateData(true);
   if (document_.fileName.empty()) {
@@ -309,10 +309,10 @@ void DocumentCommands::Convert() {
   }
   view_.ShowPreviewAsTargetOf(document_.kind);
   view_.UpdateData(false);
-  std::string status = format == formats::DocumentFormat::text
-                           ? ConvertedText(characters, entry->listText)
-                           : ConvertedDocumentText(characters, entry->listText,
-                                                   formats::FormatName(format));
+  std::string status =
+      format == formats::DocumentFormat::text
+          ? ConvertedText(characters, entry->listText)
+          : ConvertedDocumentText(characters, entry->listText, formats::FormatName(format));
   if (report.replaced > 0) status += ". " + std::string(kUnmappableReplaced);
   view_.Report(status);
 }

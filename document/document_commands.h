@@ -127,7 +127,6 @@ class DocumentView {
   // input of a conversion kind, or as its output, a step that can be undone.
   virtual void ShowPreviewAsSourceOf(ConversionKind kind) = 0;
   virtual void ShowPreviewAsTargetOf(ConversionKind kind) = 0;
-
 };
 
 class DocumentCommands {

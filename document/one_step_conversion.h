@@ -36,7 +36,9 @@ formats::DocumentFormat WindowFormat(std::string_view fileName, std::string_view
 class CDocumentNotConverted : public formats::CDocumentError {
  public:
   CDocumentNotConverted(const std::string& fileName, const std::string& failure)
-      : formats::CDocumentError(fileName + ": " + failure), fileName_(fileName), failure_(failure) {}
+      : formats::CDocumentError(fileName + ": " + failure),
+        fileName_(fileName),
+        failure_(failure) {}
   const std::string& FileName() const { return fileName_; }
   // The place and the reason: "line 4: msgstr without msgid".
   const std::string& Failure() const { return failure_; }

@@ -41,7 +41,10 @@ class FakeView : public DocumentView {
 
   void UpdateData(bool save) override {
     log.push_back(save ? "read" : "write");
-    if (save) document_ = controls; else controls = document_;
+    if (save)
+      document_ = controls;
+    else
+      controls = document_;
   }
   void ReadChoices() override {
     log.push_back("choices");
@@ -82,7 +85,8 @@ class FakeView : public DocumentView {
     log.push_back("target-of:" + std::to_string(kind));
   }
   void OfferConversion(const std::string& notice, const ConversionEntry* offered) override {
-    log.push_back("offer:" + (offered != nullptr ? std::to_string(offered->number) : "-") + ":" + notice);
+    log.push_back("offer:" + (offered != nullptr ? std::to_string(offered->number) : "-") + ":" +
+                  notice);
   }
 
   bool modified = false;
@@ -148,10 +152,13 @@ TEST_F(DocumentCommandsTest, CancelledDialogsChangeNothing) {
   view.controls = document;
   view.controls.tagged = true;  // survives every cancelled command
 
-  struct Row { const char* name; void (DocumentCommands::*command)(); };
-  for (const Row& row : {Row{"Choose", &DocumentCommands::Choose},
-                         Row{"Save As", &DocumentCommands::SaveAs},
-                         Row{"one-step", &DocumentCommands::ConvertFilesInPlace}}) {
+  struct Row {
+    const char* name;
+    void (DocumentCommands::*command)();
+  };
+  for (const Row& row :
+       {Row{"Choose", &DocumentCommands::Choose}, Row{"Save As", &DocumentCommands::SaveAs},
+        Row{"one-step", &DocumentCommands::ConvertFilesInPlace}}) {
     view.answers = {std::nullopt};
     (commands.*row.command)();
     EXPECT_TRUE(view.controls.tagged) << row.name;
@@ -220,17 +227,22 @@ TEST_F(DocumentCommandsTest, AZeroByteCutsThePreviewWithAWarning) {
 }
 
 TEST_F(DocumentCommandsTest, ConvertReadsConvertsAndWritesBack) {
-  struct Row { ConversionKind kind; bool tagged; std::string in; const char* counted; };
+  struct Row {
+    ConversionKind kind;
+    bool tagged;
+    std::string in;
+    const char* counted;
+  };
   // The expected bytes come from the engine itself: this pins the command's
   // buffer handling (length changes both ways), not the tables.
-  for (const Row& row : {Row{0, false, "Konj", "4 znaka"}, Row{0, true, "<Nj>Nj", "6 znakova"},
-                         Row{4, false, "\x8A\x9C\xD6", "3 znaka"},
-                         Row{5, false, "\xC0\xE0\xA8", "3 znaka"}}) {
+  for (const Row& row :
+       {Row{0, false, "Konj", "4 znaka"}, Row{0, true, "<Nj>Nj", "6 znakova"},
+        Row{4, false, "\x8A\x9C\xD6", "3 znaka"}, Row{5, false, "\xC0\xE0\xA8", "3 znaka"}}) {
     std::string expected(2 * row.in.size() + 1, '\0');
-    expected.resize(static_cast<std::size_t>(ConvertText(
-        reinterpret_cast<const unsigned char*>(row.in.data()),
-        reinterpret_cast<unsigned char*>(expected.data()), static_cast<std::int32_t>(row.in.size()),
-        row.tagged, row.kind)));
+    expected.resize(static_cast<std::size_t>(
+        ConvertText(reinterpret_cast<const unsigned char*>(row.in.data()),
+                    reinterpret_cast<unsigned char*>(expected.data()),
+                    static_cast<std::int32_t>(row.in.size()), row.tagged, row.kind)));
     view.log.clear();
     view.controls.previewText = row.in;
     view.controls.kind = row.kind;
@@ -267,7 +279,8 @@ TEST_F(DocumentCommandsTest, NothingToDoIsAWarningAndNoChange) {
       {"Save empty", &DocumentCommands::Save, "", 0, kNothingToSave},
       {"Save As empty", &DocumentCommands::SaveAs, "", 0, kNothingToSave},
       {"one-step no kind", &DocumentCommands::ConvertFilesInPlace, "x", -1, kNoConversionSelected},
-      {"one-step kind 207", &DocumentCommands::ConvertFilesInPlace, "x", 207, kNoConversionSelected},
+      {"one-step kind 207", &DocumentCommands::ConvertFilesInPlace, "x", 207,
+       kNoConversionSelected},
   };
   WriteBytes(dir / "a.txt", "Konj");
   for (const Row& row : rows) {
@@ -285,7 +298,11 @@ TEST_F(DocumentCommandsTest, NothingToDoIsAWarningAndNoChange) {
 }
 
 TEST_F(DocumentCommandsTest, SaveWritesThePreviewWithTheBackupRule) {
-  struct Row { bool keepBackup; bool fileExists; bool backupExpected; };
+  struct Row {
+    bool keepBackup;
+    bool fileExists;
+    bool backupExpected;
+  };
   for (const Row& row : {Row{true, true, true}, Row{false, true, false}, Row{true, false, false}}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -337,7 +354,9 @@ TEST_F(DocumentCommandsTest, SaveAsToAnUnwritablePathKeepsTheFieldUntilTheNextRe
 }
 
 TEST_F(DocumentCommandsTest, OneStepConvertsTheFileAndKeepsThePreview) {
-  struct Row { bool keepBackup; };
+  struct Row {
+    bool keepBackup;
+  };
   for (const Row& row : {Row{true}, Row{false}}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -352,9 +371,10 @@ TEST_F(DocumentCommandsTest, OneStepConvertsTheFileAndKeepsThePreview) {
 
     commands.ConvertFilesInPlace();
 
-    EXPECT_EQ(view.log, (Log{"read", "one-step-dialog:", "write",
-                             row.keepBackup ? "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)"
-                                            : "status:Pretvoreno odjednom: a.txt"}));
+    EXPECT_EQ(view.log,
+              (Log{"read", "one-step-dialog:", "write",
+                   row.keepBackup ? "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)"
+                                  : "status:Pretvoreno odjednom: a.txt"}));
     EXPECT_EQ(ReadBytes(dir / "a.txt"), std::string("\xCA\xEE\x9C\0\x8C", 5));
     EXPECT_EQ(fs::exists(dir / "a.txt.bak"), row.keepBackup);
     if (row.keepBackup) {
@@ -383,8 +403,8 @@ TEST_F(DocumentCommandsTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
     const char* name;
     void (DocumentCommands::*command)();
     UnsavedAnswer answer;
-    bool loaded;        // the preview shows the file afterwards
-    std::string onDisk; // a.txt afterwards
+    bool loaded;         // the preview shows the file afterwards
+    std::string onDisk;  // a.txt afterwards
   };
   const Row rows[] = {
       {"Open, cancel", &DocumentCommands::Open, UnsavedAnswer::cancel, false, "na disku"},
@@ -412,8 +432,9 @@ TEST_F(DocumentCommandsTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
     (commands.*row.command)();
 
     EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "ask"), 1) << row.name;
-    const std::string expectedPreview =
-        !row.loaded ? "izmenjeno" : row.command == &DocumentCommands::Choose ? "drugi" : row.onDisk;
+    const std::string expectedPreview = !row.loaded                                ? "izmenjeno"
+                                        : row.command == &DocumentCommands::Choose ? "drugi"
+                                                                                   : row.onDisk;
     EXPECT_EQ(view.controls.previewText, expectedPreview) << row.name;
     EXPECT_EQ(ReadBytes(dir / "a.txt"), row.onDisk) << row.name;
     EXPECT_EQ(view.controls.fileName,
@@ -466,13 +487,26 @@ TEST_F(DocumentCommandsTest, OneStepOfSeveralFilesCountsThem) {
 }
 
 TEST(StatusText, NumbersAndTheirNouns) {
-  struct Row { std::uint64_t n; const char* grouped; const char* noun; };
+  struct Row {
+    std::uint64_t n;
+    const char* grouped;
+    const char* noun;
+  };
   const Row rows[] = {
-      {0, "0", "znakova"},       {1, "1", "znak"},          {2, "2", "znaka"},
-      {4, "4", "znaka"},         {5, "5", "znakova"},       {11, "11", "znakova"},
-      {12, "12", "znakova"},     {14, "14", "znakova"},     {21, "21", "znak"},
-      {22, "22", "znaka"},       {111, "111", "znakova"},   {1234, "1.234", "znaka"},
-      {1000000, "1.000.000", "znakova"}, {2048001, "2.048.001", "znak"},
+      {0, "0", "znakova"},
+      {1, "1", "znak"},
+      {2, "2", "znaka"},
+      {4, "4", "znaka"},
+      {5, "5", "znakova"},
+      {11, "11", "znakova"},
+      {12, "12", "znakova"},
+      {14, "14", "znakova"},
+      {21, "21", "znak"},
+      {22, "22", "znaka"},
+      {111, "111", "znakova"},
+      {1234, "1.234", "znaka"},
+      {1000000, "1.000.000", "znakova"},
+      {2048001, "2.048.001", "znak"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(GroupedNumber(row.n), row.grouped);
@@ -508,10 +542,10 @@ TEST_F(DocumentCommandsTest, ConvertChoosesTheTablesOrTheGeneralConverter) {
     std::string expected;
     if (row.byTables) {
       expected.resize(2 * row.in.size() + 1);
-      expected.resize(static_cast<std::size_t>(ConvertText(
-          reinterpret_cast<const unsigned char*>(row.in.data()),
-          reinterpret_cast<unsigned char*>(expected.data()),
-          static_cast<std::int32_t>(row.in.size()), false, row.kind)));
+      expected.resize(static_cast<std::size_t>(
+          ConvertText(reinterpret_cast<const unsigned char*>(row.in.data()),
+                      reinterpret_cast<unsigned char*>(expected.data()),
+                      static_cast<std::int32_t>(row.in.size()), false, row.kind)));
     } else {
       ConversionSpec spec = SpecOf(entry, false, row.accurate);
       spec.unmappable = Unmappable::replace;
@@ -538,9 +572,19 @@ TEST_F(DocumentCommandsTest, OpenOffersTheConversionTheTextReadsAs) {
     std::optional<Encoding> offeredFrom;  // none: no notice
   };
   // The source is UTF-8, so these literals are too.
-  const std::string utf8Latin = "Ljubav i šuma, čaša i ćevap, žaba i đak šetaju često pored reke.\n";
-  const std::string cp1250 = "Ljubav i \x9A" "uma, \xE8" "a\x9A" "a i \xE6" "evap, \x9E" "aba i \xF0" "ak "
-                             "\x9A" "etaju \xE8" "esto pored reke.\n";
+  const std::string utf8Latin =
+      "Ljubav i šuma, čaša i ćevap, žaba i đak šetaju često pored reke.\n";
+  const std::string cp1250 =
+      "Ljubav i \x9A"
+      "uma, \xE8"
+      "a\x9A"
+      "a i \xE6"
+      "evap, \x9E"
+      "aba i \xF0"
+      "ak "
+      "\x9A"
+      "etaju \xE8"
+      "esto pored reke.\n";
   const Row rows[] = {
       {"UTF-8 Latin, the CP1250 conversion", 0, utf8Latin + utf8Latin, Encoding::utf8},
       {"CP1250, the CP1250 conversion", 0, cp1250 + cp1250, std::nullopt},
@@ -578,7 +622,8 @@ TEST_F(DocumentCommandsTest, OneStepOfAGeneralConversion) {
   view.controls.keepBackup = true;
   view.answers = {PathOf("a.txt")};
   commands.ConvertFilesInPlace();
-  EXPECT_EQ(ReadBytes(dir / "a.txt"), ConvertString(SpecOf(*FindConversion(7), false, false), "Njiva"));
+  EXPECT_EQ(ReadBytes(dir / "a.txt"),
+            ConvertString(SpecOf(*FindConversion(7), false, false), "Njiva"));
   EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "Njiva");
 }
 
@@ -610,7 +655,8 @@ TEST_F(DocumentCommandsTest, ConvertKeepsWhatTheFormatKeeps) {
   const std::string catalogueAfter =
       "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
       "\"Content-Type: text/plain; charset=CP1251\\n\"\n\n#, c-format\n"
-      "msgid \"Konj %s\"\nmsgstr \"" + konj + " %s\"\n";
+      "msgid \"Konj %s\"\nmsgstr \"" +
+      konj + " %s\"\n";
   struct Row {
     const char* what;
     const char* name;  // empty: no file yet
@@ -629,8 +675,10 @@ TEST_F(DocumentCommandsTest, ConvertKeepsWhatTheFormatKeeps) {
        "WEBVTT\n\nNOTE Konj\n\n00:01.000 --> 00:02.000\n" + konj + "\n", ".vtt"},
       {"MicroDVD", "film.sub", false, "{0}{25}{y:i}Konj|/Konj\r\n",
        "{0}{25}{y:i}" + konj + "|/" + konj + "\r\n", ".sub"},
-      {"Markdown", "beleske.md", false, "---\nnaslov: Konj\n---\n# Konj\n\n`konj` [njiva](http://njiva.rs)\n",
-       "---\nnaslov: Konj\n---\n# " + konj + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n", ".md"},
+      {"Markdown", "beleske.md", false,
+       "---\nnaslov: Konj\n---\n# Konj\n\n`konj` [njiva](http://njiva.rs)\n",
+       "---\nnaslov: Konj\n---\n# " + konj + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n",
+       ".md"},
       {"tagged HTML: attributes people read", "a.html", true, "<p title=\"Konj\">Konj</p>",
        "<p title=\"" + konj + "\">" + konj + "</p>", ".html"},
       {"HTML without markup skipping: every byte, as ever", "a.html", false,
@@ -642,10 +690,10 @@ TEST_F(DocumentCommandsTest, ConvertKeepsWhatTheFormatKeeps) {
       expected = *row.out;
     } else {
       expected.resize(2 * row.in.size() + 1);
-      expected.resize(static_cast<std::size_t>(ConvertText(
-          reinterpret_cast<const unsigned char*>(row.in.data()),
-          reinterpret_cast<unsigned char*>(expected.data()),
-          static_cast<std::int32_t>(row.in.size()), row.tagged, 0)));
+      expected.resize(static_cast<std::size_t>(
+          ConvertText(reinterpret_cast<const unsigned char*>(row.in.data()),
+                      reinterpret_cast<unsigned char*>(expected.data()),
+                      static_cast<std::int32_t>(row.in.size()), row.tagged, 0)));
     }
     view.controls.fileName = *row.name ? PathOf(row.name) : "";
     view.controls.previewText = row.in;
@@ -672,7 +720,7 @@ TEST_F(DocumentCommandsTest, ABrokenCatalogueIsNamedWithItsPlaceAndTheTextStays)
   view.controls.kind = 0;
   commands.Convert();
   EXPECT_EQ(view.log, (Log{"read", "warn:" + NotConvertedInPreviewWarning(
-                                                  PathOf("sr.po"), "line 2: string not closed")}));
+                                                 PathOf("sr.po"), "line 2: string not closed")}));
   EXPECT_EQ(view.controls.previewText, broken);
 }
 
@@ -726,8 +774,9 @@ TEST_F(DocumentCommandsTest, OneStepConvertsPackagesAndCataloguesInPlace) {
   commands.ConvertFilesInPlace();
   EXPECT_EQ(view.log.back(), "status:Pretvoreno odjednom: 2 datoteke (uz kopije .bak)");
   const std::string converted = ReadBytes(dir / "pismo.docx");
-  EXPECT_NE(test::DocumentXmlOf(converted).find("<w:t>\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2</w:t>"),
-            std::string::npos);
+  EXPECT_NE(
+      test::DocumentXmlOf(converted).find("<w:t>\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2</w:t>"),
+      std::string::npos);
   EXPECT_EQ(test::MemberOf(converted, "word/media/a.bin"), std::string("\0\1\2\3", 4));
   EXPECT_EQ(ReadBytes(dir / "pismo.docx.bak"), package);
   EXPECT_EQ(ReadBytes(dir / "sr.po"), "msgid \"Konj\"\nmsgstr \"\xCA\xEE\x9C\"\n");
@@ -749,7 +798,10 @@ TEST_F(DocumentCommandsTest, OneStepStopsAtABrokenDocumentAndLeavesIt) {
   ASSERT_GE(view.log.size(), 2u);
   EXPECT_EQ(view.log[view.log.size() - 2], "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)");
   const std::string warning = view.log.back();
-  EXPECT_EQ(warning.rfind("warn:Datoteka „" + PathOf("los.docx") + "“ nije pretvorena: not a readable zip package", 0), 0u)
+  EXPECT_EQ(warning.rfind("warn:Datoteka „" + PathOf("los.docx") +
+                              "“ nije pretvorena: not a readable zip package",
+                          0),
+            0u)
       << warning;
   EXPECT_EQ(ReadBytes(dir / "a.txt"), "\xCA\xEE\x9C");
   EXPECT_EQ(ReadBytes(dir / "los.docx"), cut);

@@ -92,7 +92,8 @@ TEST(OneStepConversionTest, RefusedFilesStayUntouched) {
     WriteBytes(name + ".bak", "older");
     row.arrange(name);
     const auto names = scratch.Names();
-    const auto before = std::filesystem::is_regular_file(name) ? std::filesystem::file_size(name) : 0;
+    const auto before =
+        std::filesystem::is_regular_file(name) ? std::filesystem::file_size(name) : 0;
     const int error = test::InChild([&] {
       row.inChild();
       ConvertFileInPlace(name, 0, false, true);
@@ -132,8 +133,8 @@ TEST(OneStepConversionTest, KilledConversionLeavesWholeVersions) {
   std::mt19937 random(12345);
   for (const bool secondName : {false, true}) {
     for (const bool keepBackup : {true, false}) {
-      const std::string what = std::string(secondName ? "in place" : "by rename") +
-                               (keepBackup ? ", with backup" : "");
+      const std::string what =
+          std::string(secondName ? "in place" : "by rename") + (keepBackup ? ", with backup" : "");
       Scratch scratch;
       const std::string name = scratch.Path("text.txt");
       WriteBytes(name, latin);
@@ -276,18 +277,22 @@ TEST(OneStepConversionTest, DocumentsKeepAllButTheirText) {
        0, false,
        "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
        "\"Content-Type: text/plain; charset=CP1251\\n\"\n\n#, c-format\n"
-       "msgid \"Konj %s\"\nmsgstr \"" + kKonjCyrillic + " %s\"\n",
+       "msgid \"Konj %s\"\nmsgstr \"" +
+           kKonjCyrillic + " %s\"\n",
        formats::DocumentFormat::po},
-      {"subtitles: timing kept", "film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Konj</i>\r\n", 0, false,
+      {"subtitles: timing kept", "film.srt",
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Konj</i>\r\n", 0, false,
        "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>" + kKonjCyrillic + "</i>\r\n",
        formats::DocumentFormat::srt},
       {"MicroDVD: frames and control codes kept", "film.sub", "{0}{25}{y:i}Konj|Konj\n", 0, false,
        "{0}{25}{y:i}" + kKonjCyrillic + "|" + kKonjCyrillic + "\n", formats::DocumentFormat::sub},
-      {"Markdown: code and link target kept", "beleske.md", "# Konj\n\n`konj` [njiva](http://njiva.rs)\n", 0, false,
+      {"Markdown: code and link target kept", "beleske.md",
+       "# Konj\n\n`konj` [njiva](http://njiva.rs)\n", 0, false,
        "# " + kKonjCyrillic + "\n\n`konj` [\x9C\xE8\xE2\xE0](http://njiva.rs)\n",
        formats::DocumentFormat::markdown},
       {"tagged HTML: the title too", "page.html", "<p title=\"Konj\">Konj</p>", 0, true,
-       "<p title=\"" + kKonjCyrillic + "\">" + kKonjCyrillic + "</p>", formats::DocumentFormat::html},
+       "<p title=\"" + kKonjCyrillic + "\">" + kKonjCyrillic + "</p>",
+       formats::DocumentFormat::html},
       {"HTML without markup skipping: as ever", "page.html", "<p title=\"Konj\">Konj</p>", 0, false,
        "<\xEF \xF2\xE8\xF2\xEB\xE5=\"" + kKonjCyrillic + "\">" + kKonjCyrillic + "</\xEF>",
        formats::DocumentFormat::text},

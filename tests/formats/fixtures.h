@@ -43,7 +43,8 @@ inline std::string Zip(const std::vector<Member>& members) {
   zip_source_open(source);
   char part[4096];
   zip_int64_t n;
-  while ((n = zip_source_read(source, part, sizeof part)) > 0) out.append(part, static_cast<std::size_t>(n));
+  while ((n = zip_source_read(source, part, sizeof part)) > 0)
+    out.append(part, static_cast<std::size_t>(n));
   zip_source_close(source);
   zip_source_free(source);
   return out;
@@ -92,13 +93,13 @@ inline bool HaveMsgfmt() { return std::system("msgfmt --version > /dev/null 2>&1
 // msgfmt -c on a catalogue; false with its messages in log.
 inline bool MsgfmtAccepts(const std::string& catalogue, std::string& log) {
   const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base != nullptr && base[0] ? base : "/tmp") + "/tavrik-po-XXXXXX";
+  std::string folder =
+      std::string(base != nullptr && base[0] ? base : "/tmp") + "/tavrik-po-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return false;
   const std::string file = folder + "/sr.po";
   const std::string messages = folder + "/log";
   std::ofstream(file, std::ios::binary) << catalogue;
-  const std::string command =
-      "msgfmt -c -o /dev/null '" + file + "' > '" + messages + "' 2>&1";
+  const std::string command = "msgfmt -c -o /dev/null '" + file + "' > '" + messages + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(messages);
   log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
