@@ -229,7 +229,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
           if (block.pairs != 0) {
             // The words with a pair fold unless a rule keeps one apart:
             // the block ends before the run of the first such word.
-            const std::size_t limit = FirstSplitRun(s + p, block.pairs);
+            const std::size_t limit = FirstSplitRun(s + p, block.pairs, block.letters);
             if (limit < block.taken) block = LatinBlock(s + p, o, limit);
           }
           if (block.taken == 0) break;
@@ -548,16 +548,22 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
   // Of the words of a block with a folded pair (bit i of pairs: s[i] is
   // its j), where the run of the first one whose rules keep a pair apart
   // starts, or kPlainBlock.
-  std::size_t FirstSplitRun(const unsigned char* s, unsigned pairs) const {
-    auto isLetterByte = [](unsigned char b) {
-      return (b | 0x20) >= 'a' && (b | 0x20) <= 'z' ? true : b >= 0x80;
+  std::size_t FirstSplitRun(const unsigned char* s, unsigned pairs, unsigned letterBytes) const {
+    const unsigned block = pairs;
+    auto ruleLetter = [](char32_t c) {
+      return c < 0x80 ? static_cast<std::uint8_t>((c | 0x20) - 'a') : RuleLetter(c);
     };
     while (pairs != 0) {
       const std::size_t j = static_cast<std::size_t>(__builtin_ctz(pairs));
-      std::size_t start = j;
-      while (isLetterByte(s[start - 1])) --start;  // s[-1] is a space
-      std::size_t end = j + 1;
-      while (isLetterByte(s[end])) ++end;
+      // The word: from after the last byte before j that is no letter (s[-1]
+      // is a space) to the first after it (the block ends in a space).
+      const unsigned gapsBefore = ~letterBytes & ((1u << j) - 1);
+      std::size_t start = gapsBefore == 0 ? 0 : 32 - static_cast<std::size_t>(__builtin_clz(gapsBefore));
+      const std::size_t end = static_cast<std::size_t>(__builtin_ctz(~letterBytes & (~1u << j)));
+      pairs &= end >= 32 ? 0u : ~0u << end;
+      const char32_t first =
+          s[start] < 0x80 ? s[start] : ((s[start] & 0x1Fu) << 6) | (s[start + 1] & 0x3Fu);
+      if (!m_pairs.AnyStartsWith(ruleLetter(first))) continue;
       std::uint8_t letters[kRuleWordMax];
       std::size_t count = 0;
       std::size_t pairAt[kPlainBlock];
@@ -568,10 +574,10 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
           c = ((c & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
           q += 2;
         } else {
-          if (pairs & (1u << q)) pairAt[pairCount++] = count - 1;
+          if (q < 32 && ((block >> q) & 1u)) pairAt[pairCount++] = count - 1;
           ++q;
         }
-        letters[count] = RuleLetter(c);
+        letters[count] = ruleLetter(c);
       }
       bool split[kRuleWordMax] = {};
       m_pairs.Mark(letters, count, split);
@@ -581,7 +587,6 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
           return start;
         }
       }
-      pairs &= end >= 32 ? 0u : ~0u << end;
     }
     return kPlainBlock;
   }

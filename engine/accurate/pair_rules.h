@@ -30,6 +30,10 @@ class CPairRules {
 
   std::size_t NodeCount() const { return m_next.size() / kRuleLetters; }
 
+  // Whether any rule starts with this rule letter: a word whose first
+  // letter starts none keeps every pair folded.
+  bool AnyStartsWith(std::uint8_t letter) const { return m_next[letter] != 0; }
+
  private:
   struct Mark_ {
     std::uint8_t pos;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "engine/accurate/char_class.h"
-#include "engine/script_letters.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -23,16 +22,14 @@ namespace {
 struct LatinTables {
   alignas(16) unsigned char leadSmall[2][16], trailSmall[2][16];
   alignas(16) unsigned char leadCapital[2][16], trailCapital[2][16];
-  // č ć đ š ž: the Cyrillic lead byte and the trail byte of each.
-  unsigned char wideLead[5], wideTrail[5];
-  // lj nj Lj Nj folded: the lead and trail byte of each.
-  unsigned char pairLead[4], pairTrail[4];
+  // č ć đ š ž by the low nibble of their second byte, bit 3 turned after
+  // C5: that second byte, and the trail byte of their Cyrillic.
+  alignas(16) unsigned char wideSecond[16], wideTrail[16];
   alignas(16) unsigned char keep[256][16];
 };
 
 constexpr unsigned char kWideFirst[5] = {0xC4, 0xC4, 0xC4, 0xC5, 0xC5};
 constexpr unsigned char kWideSecond[5] = {0x8D, 0x87, 0x91, 0xA1, 0xBE};  // č ć đ š ž
-constexpr char kPairFirst[4] = {'l', 'n', 'L', 'N'};
 
 const LatinTables& Latin() {
   static const LatinTables tables = [] {
@@ -53,13 +50,9 @@ const LatinTables& Latin() {
     for (int w = 0; w < 5; ++w) {
       const char32_t latin = ((kWideFirst[w] & 0x1Fu) << 6) | (kWideSecond[w] & 0x3Fu);
       const char32_t cyrillic = classes.cyrillic[latin];
-      t.wideLead[w] = static_cast<unsigned char>(0xC0 | (cyrillic >> 6));
-      t.wideTrail[w] = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
-    }
-    for (int k = 0; k < 4; ++k) {
-      const char32_t folded = FoldLatinDigraph(kPairFirst[k], U'j');
-      t.pairLead[k] = static_cast<unsigned char>(0xC0 | (folded >> 6));
-      t.pairTrail[k] = static_cast<unsigned char>(0x80 | (folded & 0x3F));
+      const int index = (kWideSecond[w] & 0x0F) ^ (kWideFirst[w] == 0xC5 ? 8 : 0);
+      t.wideSecond[index] = kWideSecond[w];
+      t.wideTrail[index] = static_cast<unsigned char>(0x80 | (cyrillic & 0x3F));
     }
     for (int mask = 0; mask < 256; ++mask) {
       int at = 0;
@@ -110,42 +103,46 @@ TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std:
   const __m256i v = Load(s);
   const __m256i before = Load(s - 1);
   const __m256i after = Load(s + 1);
-  const __m256i caseless = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  const __m256i caseless = _mm256_or_si256(v, caseBit);
   const __m256i foreign = Or(Or(Is(caseless, 'q'), Is(caseless, 'w')),
                              Or(Is(caseless, 'x'), Is(caseless, 'y')));
   const __m256i small = AndNot(foreign, Within(v, 'a', 'z'));
   const __m256i capital = AndNot(foreign, Within(v, 'A', 'Z'));
   const __m256i space = SpaceOf(v);
-  const __m256i beforeCaseless = _mm256_or_si256(before, _mm256_set1_epi8(0x20));
-  const __m256i afterBeforeD = Is(beforeCaseless, 'd');
-  const __m256i afterCaseless = _mm256_or_si256(after, _mm256_set1_epi8(0x20));
-  const __m256i afterSmall =
-      AndNot(Or(Or(Is(afterCaseless, 'q'), Is(afterCaseless, 'w')),
-                Or(Is(afterCaseless, 'x'), Is(afterCaseless, 'y'))),
-             Within(after, 'a', 'z'));
+  const __m256i beforeCaseless = _mm256_or_si256(before, caseBit);
+  const __m256i beforeD = Is(beforeCaseless, 'd');
+  const __m256i beforeN = Is(beforeCaseless, 'n');
   // A small letter, j not after d; j after l or n folds with it.
   const __m256i isJ = Is(v, 'j');
-  const __m256i okSmall = AndNot(And(isJ, afterBeforeD), small);
-  const __m256i pairJ = And(isJ, Or(Is(beforeCaseless, 'l'), Is(beforeCaseless, 'n')));
+  const __m256i okSmall = AndNot(And(isJ, beforeD), small);
+  const __m256i pairJ = And(isJ, Or(Is(beforeCaseless, 'l'), beforeN));
   const __m256i pairFirst = And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Is(after, 'j'));
-  // A capital starts a word and small letters follow it.
-  const __m256i okCapital = And(capital, And(SpaceOf(before), afterSmall));
+  // A capital starts a word and a small letter follows it (one that needs
+  // a look is looked at where it stands).
+  const __m256i okCapital = And(capital, And(SpaceOf(before), Within(after, 'a', 'z')));
   const __m256i okPunctuation = Or(Is(v, ','), And(Is(v, '.'), SpaceOf(after)));
-  // č ć đ š, and ž where no d comes before it.
-  __m256i wideLead = _mm256_setzero_si256();
-  __m256i wideSecond = _mm256_setzero_si256();
-  __m256i leadByte = _mm256_setzero_si256();
-  __m256i trailByte = _mm256_setzero_si256();
-  for (int w = 0; w < 5; ++w) {
-    __m256i lead = And(Is(v, kWideFirst[w]), Is(after, kWideSecond[w]));
-    if (w == 4) lead = AndNot(afterBeforeD, lead);
-    const __m256i second = And(Is(before, kWideFirst[w]), Is(v, kWideSecond[w]));
-    wideLead = Or(wideLead, lead);
-    wideSecond = Or(wideSecond, second);
-    leadByte = _mm256_blendv_epi8(leadByte, _mm256_set1_epi8(static_cast<char>(t.wideLead[w])), lead);
-    trailByte =
-        _mm256_blendv_epi8(trailByte, _mm256_set1_epi8(static_cast<char>(t.wideTrail[w])), second);
-  }
+  // č ć đ š ž: by the low nibble of the second byte, turned by bit 3 after
+  // C5 (đ and š share nibble 1), the second byte expected and the trail
+  // byte of the Cyrillic letter; ž not after d.
+  const __m256i c4 = _mm256_set1_epi8(static_cast<char>(0xC4));
+  const __m256i c5 = _mm256_set1_epi8(static_cast<char>(0xC5));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i eight = _mm256_set1_epi8(0x08);
+  const __m256i expected = Table(t.wideSecond);
+  const __m256i leadC5 = _mm256_cmpeq_epi8(v, c5);
+  const __m256i lead = Or(_mm256_cmpeq_epi8(v, c4), leadC5);
+  const __m256i leadIndex =
+      _mm256_xor_si256(_mm256_and_si256(after, nibble), _mm256_and_si256(leadC5, eight));
+  const __m256i zhe = And(leadC5, Is(after, 0xBE));
+  const __m256i wideLead = AndNot(And(zhe, beforeD),
+                                  And(lead, _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(expected, leadIndex))));
+  const __m256i secondC5 = _mm256_cmpeq_epi8(before, c5);
+  const __m256i second = Or(_mm256_cmpeq_epi8(before, c4), secondC5);
+  const __m256i secondIndex =
+      _mm256_xor_si256(_mm256_and_si256(v, nibble), _mm256_and_si256(secondC5, eight));
+  const __m256i wideSecond =
+      And(second, _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(expected, secondIndex)));
   const __m256i ok =
       Or(Or(Or(okSmall, okCapital), Or(okPunctuation, space)), Or(wideLead, wideSecond));
   unsigned bad = ~Bits(ok);
@@ -155,38 +152,48 @@ TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std:
   if (spaces == 0) return {};
   const std::size_t taken = 32 - static_cast<std::size_t>(__builtin_clz(spaces));
 
-  // Each letter gives a lead and a trail byte, the rest one byte.
-  const __m256i letterLead = _mm256_blendv_epi8(Lookup32(v, t.leadSmall), Lookup32(v, t.leadCapital), capital);
+  // Each letter gives a lead and a trail byte, the rest one byte. A small
+  // letter's lead is D1 where its trail is below B0, a capital's D0.
   const __m256i letterTrail =
       _mm256_blendv_epi8(Lookup32(v, t.trailSmall), Lookup32(v, t.trailCapital), capital);
+  const __m256i d0 = _mm256_set1_epi8(static_cast<char>(0xD0));
+  const __m256i d1 = _mm256_set1_epi8(static_cast<char>(0xD1));
+  const __m256i letterLead = _mm256_blendv_epi8(
+      d0, d1, AndNot(capital, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xB0)), letterTrail)));
   const __m256i letter = AndNot(Or(pairJ, pairFirst), Or(okSmall, okCapital));
   __m256i first = _mm256_blendv_epi8(v, letterLead, letter);
-  first = _mm256_blendv_epi8(first, leadByte, wideLead);
-  first = _mm256_blendv_epi8(first, trailByte, wideSecond);
-  // A pair: its first letter gives the lead byte, the j the trail byte.
-  for (int k = 0; k < 4; ++k) {
-    first = _mm256_blendv_epi8(first, _mm256_set1_epi8(static_cast<char>(t.pairLead[k])),
-                               And(pairFirst, Is(v, static_cast<unsigned char>(kPairFirst[k]))));
-    first = _mm256_blendv_epi8(first, _mm256_set1_epi8(static_cast<char>(t.pairTrail[k])),
-                               And(pairJ, Is(before, static_cast<unsigned char>(kPairFirst[k]))));
-  }
+  // č ć đ š ž: the lead byte gives D1 (D0 for ж), the second the trail.
+  first = _mm256_blendv_epi8(first, _mm256_blendv_epi8(d1, d0, zhe), wideLead);
+  first = _mm256_blendv_epi8(first, _mm256_shuffle_epi8(Table(t.wideTrail), secondIndex), wideSecond);
+  // A pair: its first letter gives the lead byte (D1 small, D0 capital),
+  // the j the trail: 89 for Љ, 8A for Њ, 0x10 more for љ њ.
+  first = _mm256_blendv_epi8(first, _mm256_blendv_epi8(d0, d1, Within(v, 'a', 'z')), pairFirst);
+  const __m256i pairTrail = _mm256_add_epi8(
+      _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0x89)), _mm256_and_si256(beforeN, _mm256_set1_epi8(1))),
+      _mm256_and_si256(Within(before, 'a', 'z'), _mm256_set1_epi8(0x10)));
+  first = _mm256_blendv_epi8(first, pairTrail, pairJ);
   const unsigned two = Bits(letter);
-  alignas(32) unsigned char firsts[32], seconds[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(seconds), letterTrail);
+  // Eight bytes at a time, each with its trail byte after it, the trail
+  // bytes of what is no letter taken out.
+  const __m128i firstLow = _mm256_castsi256_si128(first);
+  const __m128i firstHigh = _mm256_extracti128_si256(first, 1);
+  const __m128i trailLow = _mm256_castsi256_si128(letterTrail);
+  const __m128i trailHigh = _mm256_extracti128_si256(letterTrail, 1);
+  const __m128i groups[4] = {
+      _mm_unpacklo_epi8(firstLow, trailLow), _mm_unpackhi_epi8(firstLow, trailLow),
+      _mm_unpacklo_epi8(firstHigh, trailHigh), _mm_unpackhi_epi8(firstHigh, trailHigh)};
   unsigned char* w = o;
   for (std::size_t g = 0; g * 8 < taken; ++g) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(firsts + 8 * g));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(seconds + 8 * g));
     const unsigned mask = (two >> (8 * g)) & 0xFF;
-    const __m128i packed = _mm_shuffle_epi8(
-        _mm_unpacklo_epi8(a, b), _mm_load_si128(reinterpret_cast<const __m128i*>(t.keep[mask])));
+    const __m128i packed =
+        _mm_shuffle_epi8(groups[g], _mm_load_si128(reinterpret_cast<const __m128i*>(t.keep[mask])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), packed);
     const std::size_t count = taken - 8 * g < 8 ? taken - 8 * g : 8;
     w += count + static_cast<std::size_t>(__builtin_popcount(mask & ((1u << count) - 1)));
   }
   const unsigned inTaken = taken == 32 ? ~0u : (1u << taken) - 1;
-  return {taken, static_cast<std::size_t>(w - o), Bits(pairJ) & inTaken, (Bits(v) & inTaken) != 0};
+  return {taken, static_cast<std::size_t>(w - o), Bits(pairJ) & inTaken, (Bits(v) & inTaken) != 0,
+          Bits(Or(Or(small, capital), Or(wideLead, wideSecond))) & inTaken};
 }
 
 bool Avx2() {

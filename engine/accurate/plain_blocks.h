@@ -15,6 +15,7 @@ struct BlockResult {
   std::size_t written = 0;  // destination bytes
   unsigned pairs = 0;       // bit i: s[i] is the j of a pair l+j or n+j, folded
   bool wide = false;        // a letter past ASCII
+  unsigned letters = 0;     // bit i: s[i] is (a byte of) a letter
 };
 
 // Whether the blocks below run here.
