@@ -71,7 +71,7 @@ const ConversionEntry* MatchingConversion(const ConversionEntry& chosen, const D
 std::string OpenedText(const std::string& fileName, std::uint64_t bytes);
 std::string SavedText(const std::string& fileName, bool backupKept);
 std::string ConvertedText(std::uint64_t characters, const std::string& conversion);
-// ConvertedText of a document whose text alone changed: ", kao .po" etc.
+// ConvertedText of a document whose text alone changed, " (kao .po)" after.
 std::string ConvertedDocumentText(std::uint64_t characters, const std::string& conversion,
                                   const char* formatName);
 std::string MismatchText(const Detection& detected, const ConversionEntry& chosen,
