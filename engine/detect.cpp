@@ -161,6 +161,20 @@ double NonLetterProbability(char16_t c) {
   return 1e-6;                                  // Greek of CP437, other signs
 }
 
+// How often a character that is no letter turns up in English text and in
+// programs.
+double ForeignNonLetterProbability(char16_t c) {
+  if (c == ' ' || c == '\n' || c == '\r' || c == '\t') return 0.15;
+  if (c < 0x20 || c >= 0x7F) return c < 0x80 ? 1e-8 : 1e-9;
+  if (c >= '0' && c <= '9') return 0.005;
+  switch (c) {
+    case '@': case '\\': case '^': case '`': case '~': case '$': case '%': case '?':
+      return 0.002;
+    default:
+      return 0.01;
+  }
+}
+
 // ASCII Serbian is either typed without marks (c for c č ć, s for s š, z
 // for z ž, d for d đ) or text that happens to have none: half of each.
 double PlainShare(int letter) {
@@ -212,6 +226,11 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
       out.overForeign = static_cast<std::int16_t>(
           out.cost - CostOf(kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000));
     }
+    return out;
+  }
+  if (model == Model::foreign) {
+    // English and program text: marks come often, anywhere.
+    out.cost = static_cast<std::int16_t>(CostOf(ForeignNonLetterProbability(c)));
     return out;
   }
   out.cost = static_cast<std::int16_t>(CostOf(NonLetterProbability(c)));
