@@ -189,10 +189,12 @@ class CConverter::CImpl {
   void CountPosition(const unsigned char* text, std::size_t length) {
     const unsigned char* from = text;
     const unsigned char* const end = text + length;
-    while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
-      ++m_line;
+    // One counting pass and one search from the end: a search for each
+    // line break costs a call every few dozen bytes.
+    if (const void* last = ::memrchr(text, '\n', length)) {
+      m_line += detail::CountByte(text, length, '\n');
       m_column = 0;
-      from = static_cast<const unsigned char*>(found) + 1;
+      from = static_cast<const unsigned char*>(last) + 1;
     }
     if (IsEightBit(m_spec.to)) {
       m_column += static_cast<std::size_t>(end - from);

@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -67,11 +68,12 @@ TAVRIK_SIMD inline __m256i LutNode(const SimdTables::Lut& lut, __m256i v, __m256
     if constexpr (!kPlain) {
       constexpr int node = (kLevel == 3 ? 0 : kLevel == 2 ? 1 : 3) + kPrefix;
       const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(lut.value[node]));
-      switch (lut.shape[node]) {
-        case kShapeConstant: return value;
-        case kShapeSame: return v;
-        case kShapeShifted: return _mm256_add_epi8(v, value);
-        default: break;
+      // Tests rather than a switch: a jump table's indirect jumps cost more.
+      const unsigned char shape = lut.shape[node];
+      if (__builtin_expect(shape != kShapeSplit, 0)) {
+        if (shape == kShapeConstant) return value;
+        if (shape == kShapeSame) return v;
+        return _mm256_add_epi8(v, value);
       }
     }
     return _mm256_blendv_epi8(LutNode<kPlain, kLevel - 1, kPrefix * 2>(lut, v, low, bits),
@@ -287,6 +289,26 @@ bool SimdSupported() {
 
 namespace {
 
+// Up to 255 vectors at a time add their matches up in bytes.
+TAVRIK_SIMD std::size_t CountByteSimd(const unsigned char* text, std::size_t length,
+                                      unsigned char b) {
+  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(b));
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i + 32 <= length) {
+    __m256i sums = _mm256_setzero_si256();
+    for (int n = 0; n < 255 && i + 32 <= length; ++n, i += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+      sums = _mm256_sub_epi8(sums, _mm256_cmpeq_epi8(x, wanted));
+    }
+    const __m256i wide = _mm256_sad_epu8(sums, _mm256_setzero_si256());
+    count += static_cast<std::size_t>(_mm256_extract_epi64(wide, 0) + _mm256_extract_epi64(wide, 1) +
+                                      _mm256_extract_epi64(wide, 2) + _mm256_extract_epi64(wide, 3));
+  }
+  for (; i < length; ++i) count += text[i] == b;
+  return count;
+}
+
 void BuildLut(const SimdGroups& groups, int half, SimdTables::Lut& lut) {
   const int base = half * 128;
   auto entry = [&](int e) { return groups[half * 8 + e / 16][e % 16]; };
@@ -318,6 +340,11 @@ void BuildLut(const SimdGroups& groups, int half, SimdTables::Lut& lut) {
 }
 
 }  // namespace
+
+std::size_t CountByte(const unsigned char* text, std::size_t length, unsigned char b) {
+  if (SimdSupported()) return CountByteSimd(text, length, b);
+  return static_cast<std::size_t>(std::count(text, text + length, b));
+}
 
 void PrepareSimdTables(SimdTables& t) {
   const int half = t.utf8In ? 0 : 1;

@@ -61,6 +61,9 @@ enum SimdWatch : unsigned char {
 
 bool SimdSupported();
 
+// How many bytes of text are b.
+std::size_t CountByte(const unsigned char* text, std::size_t length, unsigned char b);
+
 // Builds the trees of tables once their groups are filled in.
 void PrepareSimdTables(SimdTables& tables);
 

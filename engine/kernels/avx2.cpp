@@ -340,8 +340,11 @@ TAVRIK_AVX2 PieceResult PairBlocks(const Lookup& lookup, const HighLookup& highL
       out += PairBlock<true>(lookup, highLookup, b, inside >> 32, destination + out);
     }
   } else {
-    for (; i + kPairSlack <= length; i += 32) {
-      out += PairBlock<false>(lookup, highLookup, Load(source + i), 0, destination + out);
+    for (; i + kPairSlack <= length; i += 64) {
+      const __m256i a = Load(source + i);
+      const __m256i b = Load(source + i + 32);
+      out += PairBlock<false>(lookup, highLookup, a, 0, destination + out);
+      out += PairBlock<false>(lookup, highLookup, b, 0, destination + out);
     }
   }
   depth = d;
