@@ -91,6 +91,7 @@ enum : std::uint8_t {
 };
 
 constexpr std::uint8_t kNoCyrillic = 31;
+constexpr std::uint8_t kEnglishEdge = 26, kNoEnglish = 27;
 
 // A letter that no foreign word in Latin letters has: Cyrillic, č ć đ š ž.
 constexpr std::int16_t kNoForeignWord = -1000;
@@ -101,6 +102,7 @@ struct ByteClass {
   std::uint8_t flags = 0;
   std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
   std::uint8_t index = kNoCyrillic;     // the Letter of a Serbian letter of either script
+  std::uint8_t english = kNoEnglish;    // a-z as 0-25 in the English reading
   std::uint8_t before = 0;              // an odd mark before a letter only
   std::uint8_t after = 0;               // an odd mark after a letter only
   std::uint8_t inside = 0;              // an odd mark between two letters
@@ -222,6 +224,7 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
     out.cost = static_cast<std::int16_t>(CostOf(p));
     if (model == Model::foreign) {
       out.overForeign = 0;
+      if (c < 0x80) out.english = static_cast<std::uint8_t>((c | 0x20) - 'a');
     } else if (c < 0x80) {
       out.overForeign = static_cast<std::int16_t>(
           out.cost - CostOf(kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000));
@@ -404,6 +407,38 @@ constexpr std::int8_t kLetterPairs[31][31] = {
     {11, -13, 0, -9, -9, -5, 13, -7, -9, 9, 2, -7, 2, 9, -10, 2, 25, 4, -16, 2, -7, 4, 13, -3, -12, -15, 2, 0, -11, -7, 108},
 };
 
+// The same for English, a-z and kEnglishEdge, counted from the licence texts
+// of Debian's base-files.
+constexpr std::int8_t kEnglishPairs[27][27] = {
+    {73, -9, -2, 3, 78, 14, -5, 67, 8, -1, -10, -11, -6, -12, 75, 0, -2, -8, 0, -8, 8, -3, 7, 11, -3, 20, 7},
+    {3, 45, 42, 41, -3, 49, 44, 53, 1, -37, 32, -20, 22, 59, 8, 32, 17, -7, 11, 28, -20, 40, 42, 26, -18, 6, 21},
+    {-2, 53, 7, 61, -8, 42, 53, -10, 4, 23, -10, -4, 57, 67, -14, 57, 2, 16, 44, -3, -7, 49, 51, 35, 37, 15, 15},
+    {5, 52, 61, 5, -8, 34, 12, 61, -10, -4, 40, 23, 44, 66, 1, 55, 25, 27, 20, 47, 3, 14, 19, 34, 15, 14, -9},
+    {9, 26, -3, -10, 16, 8, 7, 40, 19, 34, 52, 7, 2, -6, 35, 8, -20, -9, -3, 19, 37, -2, 11, -22, 13, 26, -8},
+    {10, 49, 58, 56, 6, -4, 48, 58, -5, 19, 37, 21, 52, 63, -9, 52, 22, -5, 42, 2, 2, 44, 47, 31, -3, 11, -9},
+    {0, 44, 53, 51, -7, 29, 2, -13, 0, 14, 32, 13, 18, 0, 18, 10, 17, -9, 23, 42, 4, 40, 42, 26, 36, 6, -5},
+    {-9, 42, 62, 45, -16, 58, 53, 62, -6, 23, 41, 42, 57, 43, 0, 57, 26, 24, 33, 5, 19, 49, 35, 35, 21, 15, 4},
+    {10, -15, -12, 5, 10, -8, -9, 70, 40, 31, 15, 0, -2, -12, -5, 8, 12, 11, -9, -4, 26, -12, 59, 10, 64, -17, 44},
+    {-1, 14, 23, 22, -17, 19, 14, 23, 31, -16, 2, 22, 18, 28, -1, 2, -13, 29, 27, 32, -21, 10, 12, -4, 18, -24, 23},
+    {3, 32, 41, 40, -6, 37, 32, 41, -1, 2, 20, 11, 36, 2, 49, 35, 5, 47, -6, 49, 12, 28, 30, 14, 35, -6, -11},
+    {-4, 41, 39, 2, -5, 13, 41, 61, -15, 22, 40, -11, 56, 66, 7, 55, 25, 36, 11, 19, -4, 14, 34, 34, -13, 14, 1},
+    {-12, -9, 27, 55, -8, 52, 47, 57, -1, 18, 36, 22, -1, 30, -4, -13, 21, 62, -4, 65, -5, 19, 46, 30, 51, 9, 1},
+    {6, 59, 0, -15, 5, 10, -18, 67, 14, 9, -2, 15, 32, 28, 2, 30, 21, 54, -10, -6, 6, -1, 56, 40, -7, 20, -3},
+    {49, 7, 7, -3, 31, -17, -3, 38, 34, 31, 15, 6, -8, -12, 26, -9, 34, -11, 10, 4, -13, -12, -4, 14, 24, -10, 6},
+    {-9, 48, 57, 28, -1, 52, 31, 14, 4, 18, 35, -13, 29, 46, 0, -11, 21, -13, 25, 8, -13, 43, 46, 30, -16, 9, 26},
+    {31, 17, 26, 25, 37, 22, 17, 26, 34, -13, 5, 25, 21, 31, 34, 21, -10, 32, 30, 35, -36, 13, 15, -1, 21, -21, 42},
+    {-6, 16, 5, 9, -6, 18, 7, 68, -5, 29, -22, 27, -8, 26, 0, 10, 32, 12, 1, 10, 16, 6, 10, 41, -6, 21, -4},
+    {14, 58, 11, 38, -7, 20, 33, 2, 0, 27, 8, 18, 26, 72, 1, 0, 5, 56, 4, -2, -5, 53, 44, 39, 19, 19, -9},
+    {4, 40, 71, 47, 0, 42, 61, -22, -7, 32, 49, 12, 36, 42, -1, 26, 35, 3, 5, 23, 16, 57, -4, 44, -1, 23, -1},
+    {10, -15, -5, -1, 17, 28, 5, 59, 10, 20, 38, -2, -12, -5, 40, 6, 23, -6, -9, -8, 40, 46, 48, 21, 54, 12, 1},
+    {-6, 40, 49, 48, -20, 44, 40, 49, -7, 10, 28, 48, 43, 54, 14, 43, 13, 55, 53, 57, 46, 36, 38, 22, 43, 2, 39},
+    {-11, 42, 51, 50, 5, 47, 42, -15, -12, 12, 30, 14, 46, 11, -11, 46, 15, 10, 28, 60, 48, 38, 5, 24, 46, 4, 6},
+    {0, 26, -18, 34, -8, 31, 26, 1, 9, -4, 14, 34, 8, 40, 43, -16, -1, 41, 39, -13, 32, 22, 24, -3, -7, -12, 18},
+    {26, 32, 57, 55, 25, 52, 47, 57, 12, 18, 35, 30, 29, 36, -12, 17, 21, 4, 11, 37, 54, 43, 46, 30, 29, -23, -14},
+    {-11, 6, 15, 14, -9, 11, 6, 15, -11, -24, -6, 14, 9, 20, 23, -2, -21, 21, 19, 23, 12, 2, 4, -12, 9, -32, -1},
+    {-7, -7, -7, -2, 15, -6, -1, 11, 0, -4, 9, -4, -6, 8, -3, -10, 7, 8, -1, -7, 2, -3, -14, 15, -3, 15, 94},
+};
+
 constexpr int kLatinLJ = -25, kLatinNJ = -21, kLatinDZh = -24;  // from the same counts
 
 // The pair cost of Latin first + second where they may be a digraph, or 0.
@@ -457,6 +492,7 @@ class Reading {
           s.cost += pair;
           s.overForeign += pair;  // YouTube, WiFi
           if (!((s.previous ^ flags) & (kLatin | kCyrillic))) s.AddPair(flags, c.index);
+          s.AddEnglish(c.english);
           if (kCyrillicPairs[s.previousCyrillic][c.cyrillic]) {
             const bool outOfPlace = s.wordLength == 1 || (c.cyrillic == kZh && !DzhPrefix(s.head));
             if (outOfPlace) s.cost += kCyrillicPairOutOfPlace;
@@ -471,6 +507,8 @@ class Reading {
         s.wordLength = 0;
         s.previousIndex = kWordEdge;
         s.AddPair(flags, c.index);
+        s.previousEnglish = kEnglishEdge;
+        s.AddEnglish(c.english);
         s.opener = (s.previous & kOdd) && (s.previousByte == '[' || s.previousByte == '{')
                        ? s.previousByte
                        : 0;
@@ -481,6 +519,7 @@ class Reading {
         s.lastScript = script;
       } else {  // a word ends
         s.AddPair(s.previous, kWordEdge);
+        s.AddEnglish(kEnglishEdge);
         s.cost -= s.ForeignSaving();
         if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
         if (s.opener != 0 && byte != s.opener + 2) s.cost += kUnclosed;  // [ ] and { }
@@ -492,6 +531,7 @@ class Reading {
       s.overForeign = letter ? s.overForeign + c.overForeign : 0;
       s.capitals = (flags & kUpper) ? s.capitals + 1 : 0;
       s.previousIndex = c.index;
+      s.previousEnglish = c.english;
       if (!letter) {
         s.head = 0;
       } else if (s.wordLength <= kHeadLength) {
@@ -521,6 +561,14 @@ class Reading {
     bool oddAfterLetter = false;
     int overForeign = 0;  // of the word so far
     std::uint8_t previousIndex = kNoCyrillic;  // the Letter of the letter before
+    std::uint8_t previousEnglish = kNoEnglish;
+
+    // The same in the English reading (only it has English letters).
+    void AddEnglish(std::uint8_t index) {
+      if (previousEnglish != kNoEnglish && index != kNoEnglish) {
+        cost += kEnglishPairs[previousEnglish][index];
+      }
+    }
 
     // The pair of the letter before and this one (a Letter or kWordEdge),
     // in the script of flags.
