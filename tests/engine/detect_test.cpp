@@ -148,8 +148,8 @@ const Case kCases[] = {
      Script::cyrillic},
     {"Cp1251WithLatinName", Text(u"Програм Tavrik ради.", Encoding::cp1251), true,
      Encoding::cp1251, Script::cyrillic},
-    {"Utf8BothScripts", Text(u"Ћирилица, ћирилица и latinica", Encoding::utf8), true, Encoding::utf8,
-     Script::cyrillic},
+    {"Utf8BothScripts", Text(u"Ћирилица, ћирилица и latinica", Encoding::utf8), true,
+     Encoding::utf8, Script::cyrillic},
     {"AsciiWithBracketsApart", Raw("Vidi [1] i {2}."), true, Encoding::utf8, Script::latin},
     {"Utf8Latin", Text(u"Čaša vode, molim.", Encoding::utf8), true, Encoding::utf8, Script::latin},
     {"Utf8Cyrillic", Text(u"Чаша воде, молим.", Encoding::utf8), true, Encoding::utf8,
@@ -384,8 +384,8 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {Encoding::cp1250, true},     {Encoding::yusciiLatin, true},    {Encoding::utf8, true},
-    {Encoding::cp1251, false},    {Encoding::iso8859_5, false},     {Encoding::yusciiCyrillic, false},
+    {Encoding::cp1250, true},  {Encoding::yusciiLatin, true},     {Encoding::utf8, true},
+    {Encoding::cp1251, false}, {Encoding::iso8859_5, false},      {Encoding::yusciiCyrillic, false},
     {Encoding::utf8, false},
 };
 
