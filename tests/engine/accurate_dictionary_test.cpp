@@ -312,10 +312,16 @@ class AccurateDictionary : public ::testing::Test {
   static inline std::unordered_map<std::u32string, std::vector<std::string>> s_spellings;
 };
 
+const char* CaseName(Case c) {
+  return c == Case::asIs ? "as written" : c == Case::title ? "title case" : "capitals";
+}
+
 TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
-  std::size_t pairs = 0, wrong = 0, literalWrong = 0, twoWays = 0;
+  std::size_t pairs = 0, wrong = 0, literalWrong = 0, twoWays = 0, apart = 0;
   std::vector<std::string> examples;
+  std::ostringstream perCase;
   for (Case c : {Case::asIs, Case::title, Case::capitals}) {
+    const std::size_t wrongBefore = wrong;
     CLines latin, cyrillic;
     std::u32string cyr, lat;
     for (const std::u32string& form : s_pairForms) {
@@ -332,6 +338,8 @@ TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
       const bool right = accurate[i] == cyrillic[i] ||
                          (Spelt(latin[i], accurate[i], &ambiguous) && ambiguous);
       twoWays += ambiguous && c == Case::asIs;
+      // Of the forms spelt both ways, those written with two letters.
+      apart += ambiguous && c == Case::asIs && accurate[i] != literal[i];
       pairs += c == Case::asIs;
       if (!right) {
         ++wrong;
@@ -342,12 +350,15 @@ TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
       }
       literalWrong += c == Case::asIs && literal[i] != cyrillic[i];
     }
+    perCase << "; " << CaseName(c) << " " << latin.size() - (wrong - wrongBefore) << " right, "
+            << wrong - wrongBefore << " wrong";
   }
   std::cout << "[ figures  ] dictionary forms " << s_forms << " (" << s_skipped
             << " with letters outside its alphabet left out); with nj/lj/dž " << pairs
-            << "; spelt both ways " << twoWays << "\n"
-            << "[ figures  ] Latin to Cyrillic, as written, title case and capitals: accurate "
-            << wrong << " wrong; literal rules " << literalWrong << " wrong as written\n";
+            << ", of them spelt both ways by the dictionary " << twoWays << " (written with two "
+            << "letters " << apart << ", with one " << twoWays - apart << ")\n"
+            << "[ figures  ] Latin to Cyrillic of the forms with nj/lj/dž" << perCase.str()
+            << "; the literal rules " << literalWrong << " wrong as written\n";
   for (const std::string& e : examples) ADD_FAILURE() << e;
   EXPECT_EQ(wrong, 0u);
 }
@@ -355,7 +366,9 @@ TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
 TEST_F(AccurateDictionary, CyrillicToLatinGivesTheDictionarysLatinInEveryCase) {
   std::size_t words = 0, wrong = 0, literalWrong = 0;
   std::vector<std::string> examples;
+  std::ostringstream perCase;
   for (Case c : {Case::asIs, Case::title, Case::capitals}) {
+    const std::size_t wrongBefore = wrong, literalBefore = literalWrong;
     // Every form as it is written; the forms with a digraph in title case
     // and in capitals too.
     CLines someLatin, someCyrillic;
@@ -387,12 +400,11 @@ TEST_F(AccurateDictionary, CyrillicToLatinGivesTheDictionarysLatinInEveryCase) {
         }
       }
     }
+    perCase << "; " << CaseName(c) << (c == Case::asIs ? " (every form) " : " (forms with a digraph) ")
+            << cyrillic.size() << ": " << wrong - wrongBefore << " wrong";
+    if (c != Case::asIs) perCase << " (literal rules " << literalWrong - literalBefore << ")";
   }
-  std::cout << "[ figures  ] Cyrillic to Latin, " << words
-            << " words (every form, and those with a digraph in title case and capitals): "
-               "accurate "
-            << wrong << " wrong; literal rules " << literalWrong
-            << " wrong of the title-case and capital ones\n";
+  std::cout << "[ figures  ] Cyrillic to Latin, " << words << " words" << perCase.str() << "\n";
   for (const std::string& e : examples) ADD_FAILURE() << e;
   EXPECT_EQ(wrong, 0u);
 }
@@ -429,6 +441,120 @@ TEST_F(AccurateDictionary, DiffersFromTheLiteralRulesOnlyWhereTheyAreWrong) {
             << " of the dictionary's words stay Latin\n";
   for (const std::string& e : examples) ADD_FAILURE() << e;
   EXPECT_EQ(regressions, 0u);
+}
+
+// All-capital words kept Latin or converted, on the Latin running text of
+// tests/data (made of the dictionary's words, so each such word has the
+// dictionary's Cyrillic to be judged by): the figures for the default.
+TEST_F(AccurateDictionary, AcronymsKeptOrConvertedOnTheSamples) {
+  std::ifstream in(TAVRIK_TEST_DATA "/serbian_samples.txt", std::ios::binary);
+  ASSERT_TRUE(in) << "missing " TAVRIK_TEST_DATA "/serbian_samples.txt";
+  std::string line, latinText;
+  bool latin = false;
+  while (std::getline(in, line)) {
+    if (line == "[latin]" || line == "[cyrillic]") {
+      latin = line == "[latin]";
+      continue;
+    }
+    if (latin && (line.empty() || line[0] != '#')) latinText += line + "\n";
+  }
+  const std::u32string text = Decode(latinText);
+  auto run = [&](bool keep) {
+    AccurateOptions options;
+    options.keepAcronyms = keep;
+    auto stage = MakeAccurateStage(ScriptChange::latinToCyrillic, options);
+    std::vector<char32_t> out;
+    stage->Run(text.data(), text.size(), true, out);
+    return std::u32string(out.begin(), out.end());
+  };
+  const std::u32string kept = run(true), converted = run(false);
+  auto isCapital = [](char32_t c) {
+    return (c >= U'A' && c <= U'Z') || c == U'Č' || c == U'Ć' || c == U'Đ' || c == U'Š' || c == U'Ž';
+  };
+  auto isLetter = [&](char32_t c) {
+    return isCapital(c) || (c >= U'a' && c <= U'z') || c == U'č' || c == U'ć' || c == U'đ' ||
+           c == U'š' || c == U'ž';
+  };
+  // Text in words (runs without spaces); a conversion keeps their number.
+  auto split = [](const std::u32string& t) {
+    std::vector<std::u32string> tokens;
+    std::u32string token;
+    for (const char32_t c : t) {
+      if (c == U' ' || c == U'\n') {
+        if (!token.empty()) tokens.push_back(token);
+        token.clear();
+      } else {
+        token += c;
+      }
+    }
+    if (!token.empty()) tokens.push_back(token);
+    return tokens;
+  };
+  const auto source = split(text), keptTokens = split(kept), convertedTokens = split(converted);
+  ASSERT_EQ(keptTokens.size(), source.size());
+  ASSERT_EQ(convertedTokens.size(), source.size());
+  // The runs that are one all-capital word of two to five letters between
+  // punctuation, and that word's letters in each output.
+  struct Word {
+    std::u32string latin, kept, converted;
+  };
+  std::vector<Word> words;
+  std::unordered_map<std::u32string, std::u32string> cyrillicOf;
+  for (std::size_t t = 0; t < source.size(); ++t) {
+    const std::u32string& token = source[t];
+    std::size_t begin = 0, end = token.size();
+    while (begin < end && !isLetter(token[begin])) ++begin;
+    while (end > begin && !isLetter(token[end - 1])) --end;
+    bool capitals = end - begin >= 2 && end - begin <= 5;
+    for (std::size_t i = begin; i < end && capitals; ++i) capitals = isCapital(token[i]);
+    if (!capitals) continue;
+    const std::size_t tail = token.size() - end;
+    auto core = [&](const std::u32string& out) {
+      return out.size() >= begin + tail ? out.substr(begin, out.size() - begin - tail) : out;
+    };
+    words.push_back({token.substr(begin, end - begin), core(keptTokens[t]), core(convertedTokens[t])});
+    cyrillicOf[words.back().latin];
+    cyrillicOf[LowerLatin(words.back().latin)];
+  }
+  for (std::size_t i = 0; i < s_latin.size(); ++i) {
+    const auto it = cyrillicOf.find(std::u32string(s_latin[i]));
+    if (it != cyrillicOf.end() && it->second.empty()) it->second = s_cyrillic[i];
+  }
+  // Judged by the dictionary's form in capitals, else its small word in
+  // capitals.
+  std::size_t abbreviations = 0, keptRight = 0, convertedRight = 0, keptLatin = 0,
+              convertedLatin = 0, inCapitals = 0, keptWordsRight = 0, convertedWordsRight = 0;
+  for (const Word& w : words) {
+    keptLatin += w.kept == w.latin;
+    convertedLatin += w.converted == w.latin;
+    const std::u32string& exact = cyrillicOf[w.latin];
+    if (!exact.empty()) {
+      ++abbreviations;
+      keptRight += w.kept == exact;
+      convertedRight += w.converted == exact;
+      continue;
+    }
+    std::u32string word = cyrillicOf[LowerLatin(w.latin)];
+    if (word.empty()) continue;
+    for (char32_t& c : word) c = CyrillicUpper(c);
+    ++inCapitals;
+    keptWordsRight += w.kept == word;
+    convertedWordsRight += w.converted == word;
+  }
+  const std::size_t known = abbreviations;
+  std::cout << "[ figures  ] acronyms on the Latin samples (" << text.size() << " characters): "
+            << words.size() << " all-capital words of 2-5 letters: " << abbreviations
+            << " abbreviations the dictionary writes in Cyrillic, " << inCapitals
+            << " small words of it in capitals, " << words.size() - abbreviations - inCapitals
+            << " unknown to it\n"
+            << "[ figures  ] acronyms kept Latin: " << keptLatin << " stay Latin; right "
+            << keptRight << " of " << abbreviations << " abbreviations, " << keptWordsRight << " of "
+            << inCapitals << " words in capitals\n"
+            << "[ figures  ] acronyms converted: " << convertedLatin << " stay Latin; right "
+            << convertedRight << " of " << abbreviations << " abbreviations, " << convertedWordsRight
+            << " of " << inCapitals << " words in capitals\n";
+  EXPECT_GT(known, 0u);
+  EXPECT_GE(convertedRight, keptRight);
 }
 
 // UTF-8 to UTF-8 the converter takes plain words a block at a time: every
