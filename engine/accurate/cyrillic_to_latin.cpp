@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/accurate/char_class.h"
+#include "engine/accurate/plain_blocks.h"
 #include "engine/accurate/stages.h"
 #include "engine/script_letters.h"
 #include "engine/utf8.h"
@@ -92,6 +93,7 @@ class CCyrillicToLatin final : public CUtf8Stage {
     bool small = false;           // the word has a small letter
     bool lastUpper = false;       // the last letter written was a capital
     int pending = -1;             // a capital of two letters waiting for the next letter
+    std::size_t failedAt = n;     // where a block was last refused
     bool beforePendingUpper = false;
     while (p < n) {
       char32_t c = s[p];
@@ -105,6 +107,24 @@ class CCyrillicToLatin final : public CUtf8Stage {
           if (!step.valid || step.length == 0) break;  // no UTF-8, or cut: Run decides
           c = step.codePoint;
           len = step.length;
+        }
+      }
+      if (letters == 0 && m_blocks && p > 0 && p != failedAt && p + kPlainBlock + 1 <= n) {
+        // Whole blocks from here, where the processor has them.
+        const std::size_t blocksStart = p;
+        for (;;) {
+          const BlockResult block = CyrillicBlock(s + p, o);
+          if (block.taken == 0) {
+            failedAt = p;
+            break;
+          }
+          p += block.taken;
+          o += block.written;
+          if (p + kPlainBlock + 1 > n) break;
+        }
+        if (p > blocksStart) {
+          NoteBlocks(s + blocksStart, p - blocksStart);
+          continue;
         }
       }
       const std::uint16_t k = c < kClassTableSize ? table.bits[c] : ClassOfRare(c);
@@ -171,6 +191,54 @@ class CCyrillicToLatin final : public CUtf8Stage {
     return {p, static_cast<std::size_t>(o - d)};
   }
 
+
+  // The vote the words of blocks [s, s + n) leave, as Word would set it:
+  // the last word with a small letter or of two letters or more, unless a
+  // line break comes after it. The blocks hold ASCII and two-byte letters
+  // and end in an ASCII byte that is no letter.
+  void NoteBlocks(const unsigned char* s, std::size_t n) {
+    const CClassTable& table = ClassTable();
+    std::size_t i = n;
+    while (i > 0) {
+      const unsigned char b = s[i - 1];
+      if (b < 0x80) {
+        const std::uint16_t k = table.bits[b];
+        if (k & kLineBreak) {
+          m_previous = Vote::none;
+          return;
+        }
+        if (!IsLetterClass(k)) {
+          --i;
+          continue;
+        }
+      }
+      // A word ends at i: its letters, back to its start.
+      std::size_t letters = 0;
+      bool small = false;
+      while (i > 0) {
+        const unsigned char c = s[i - 1];
+        std::uint16_t k;
+        if (c < 0x80) {
+          k = table.bits[c];
+          if (!IsLetterClass(k)) break;
+          --i;
+        } else {
+          k = table.bits[((s[i - 2] & 0x1Fu) << 6) | (c & 0x3Fu)];  // a second byte and its lead
+          i -= 2;
+        }
+        ++letters;
+        small = small || (k & kLower);
+      }
+      if (small) {
+        m_previous = Vote::small;
+        return;
+      }
+      if (letters >= 2) {
+        m_previous = Vote::capitals;
+        return;
+      }
+    }
+  }
 
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
@@ -307,6 +375,7 @@ class CCyrillicToLatin final : public CUtf8Stage {
   }
 
   Vote m_previous = Vote::none;
+  const bool m_blocks = PlainBlocksSupported();
 };
 
 }  // namespace

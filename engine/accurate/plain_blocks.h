@@ -29,11 +29,11 @@ bool PlainBlocksSupported();
 // Writes at most 64 bytes.
 BlockResult LatinBlock(const unsigned char* s, unsigned char* o, std::size_t limit);
 
-// Cyrillic to Latin, from s (s[32] readable, s at the start of a code
-// point): the bytes up to and with the last ASCII byte that is no letter
-// before the first byte that is not ASCII or a Cyrillic letter of
-// U+0400-U+047F other than the capitals of two Latin letters (Љ Њ Џ ...).
-// Writes at most 96 bytes.
+// Cyrillic to Latin, from s (s[-1] and s[32] readable, s at the start of
+// a code point): the bytes up to and with the last ASCII byte that is no
+// letter before the first byte that is not ASCII (but NUL) or a Cyrillic
+// letter of U+0400-U+045F other than щ and the capitals of two Latin
+// letters (Љ Њ Џ ...). Writes at most 64 bytes.
 BlockResult CyrillicBlock(const unsigned char* s, unsigned char* o);
 
 }  // namespace tavrik::accurate
