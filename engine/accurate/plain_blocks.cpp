@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/accurate/char_class.h"
+#include "engine/fast_paths.h"
 #include "engine/script_letters.h"
 #include "engine/utf8.h"
 
@@ -335,7 +336,8 @@ bool Avx2() {
 
 }  // namespace
 
-bool PlainBlocksSupported() { return Avx2(); }
+// TAVRIK_KERNELS=portable leaves them out too, as it does the kernels.
+bool PlainBlocksSupported() { return Avx2() && BestPath() != ConvertPath::portable; }
 
 BlockResult LatinBlock(const unsigned char* s, unsigned char* o, std::size_t limit) {
   return Avx2() ? LatinAvx2(s, o, limit) : BlockResult{};

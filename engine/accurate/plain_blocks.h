@@ -18,7 +18,7 @@ struct BlockResult {
   unsigned letters = 0;     // bit i: s[i] is (a byte of) a letter
 };
 
-// Whether the blocks below run here.
+// Whether the blocks below run here (not with TAVRIK_KERNELS=portable).
 bool PlainBlocksSupported();
 
 // Latin to Cyrillic, from s (s[-1] and s[32] readable, s[-1] a space):
