@@ -174,6 +174,7 @@ void CDirectPath::BuildSimd() {
   t = SimdTables{};
   t.utf8In = m_utf8In;
   t.asciiSame = m_asciiSame;
+  t.tagged = m_tagged;
   const bool cyrillicSide =
       m_spec.change == ScriptChange::cyrillicToLatin ||
       (m_spec.change == ScriptChange::none &&

@@ -144,6 +144,8 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
     std::size_t consumed = 32;
     __m256i first, second = zero;
     std::uint32_t keepFirst = 0xFFFFFFFFu;
+    // A block with markup goes before anything is looked up in it.
+    if (t.tagged && Bits(_mm256_or_si256(Equal(x, '<'), Equal(x, '>'))) != 0) break;
     if (asciiBits == 0xFFFFFFFFu && t.asciiSame) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), x);
       o += 32;
@@ -169,13 +171,11 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
       const __m256i index =
           _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(offset, 6), _mm256_set1_epi8(0x40)),
                           _mm256_and_si256(next, _mm256_set1_epi8(0x3F)));
-      if (leadBits != 0) {
-        first = Lookup(t.firstLut, index);
-        if ((Bits(_mm256_cmpeq_epi8(first, zero)) & leadBits) != 0) break;
-        if (t.secondUsed) second = _mm256_and_si256(Lookup(t.secondLut, index), lead);
-      } else {
-        first = zero;
-      }
+      // Looked up whether or not the block has a lead: a branch on it is
+      // mispredicted in Latin text, which has one every few dozen bytes.
+      first = Lookup(t.firstLut, index);
+      if ((Bits(_mm256_cmpeq_epi8(first, zero)) & leadBits) != 0) break;
+      if (t.secondUsed) second = _mm256_and_si256(Lookup(t.secondLut, index), lead);
       keepFirst = asciiBits | leadBits;
     } else {
       first = Lookup(t.firstLut, x);
@@ -197,7 +197,9 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
           const std::uint32_t j = Bits(Equal(watch, kWatchJ));
           const std::uint32_t zh = Bits(Equal(watch, kWatchZh));
           const std::uint32_t mark = Bits(Equal(watch, kWatchMark));
-          if ((j | zh | mark) != 0) {
+          // Digraphs come at random places: found and folded in every
+          // block, without a branch on whether there are any.
+          {
             const std::uint32_t nextAscii = ~Bits(_mm256_cmpgt_epi8(zero, next));
             std::uint32_t jFolds =
                 j & Bits(_mm256_or_si256(Equal(next, 'j'), Equal(next, 'J')));
@@ -219,7 +221,7 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
                         Bits(_mm256_or_si256(Equal(next2, 0xBE), Equal(next2, 0xBD)));
             }
             foldBits = jFolds | zhFolds;
-            if (foldBits != 0) {
+            if (t.foldUsed) {
               {
                 // The partner's slot goes; a folded last letter takes the
                 // next block's first byte.
@@ -239,7 +241,7 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
         }
         asciiFirst = Lookup(t.asciiFirstLut, x);
         if (t.asciiSecondUsed) asciiSecond = Lookup(t.asciiSecondLut, x);
-        if (foldBits != 0) {
+        if (t.foldUsed) {
           asciiFirst = _mm256_blendv_epi8(asciiFirst, Lookup(t.foldFirstLut, x), folds);
           asciiSecond = _mm256_blendv_epi8(asciiSecond, Lookup(t.foldSecondLut, x), folds);
         }
@@ -255,9 +257,8 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
       // Slots in order: first and second of each byte.
       const __m256i low = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
       const __m256i high = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
-      if (keepFirst == 0xFFFFFFFFu) {
-        // Every byte writes its first slot (an 8-bit source): one shuffle
-        // for each eight.
+      if (!t.utf8In && !t.foldUsed) {
+        // Every byte writes its first slot: one shuffle for each eight.
         o = Spread(_mm256_castsi256_si128(low), keepSecond, o);
         o = Spread(_mm256_castsi256_si128(high), keepSecond >> 8, o);
         o = Spread(_mm256_extracti128_si256(low, 1), keepSecond >> 16, o);

@@ -47,6 +47,7 @@ struct SimdTables {
   Lut firstLut, secondLut, asciiFirstLut, asciiSecondLut, asciiWatchLut, foldFirstLut,
       foldSecondLut;
   bool marksOnly = false;  // UTF-8 in, and the watch only ever says kWatchMark
+  bool tagged = false;     // "<" and ">" are the scalar loop's
 };
 
 enum SimdShape : unsigned char { kShapeSplit, kShapeConstant, kShapeSame, kShapeShifted };
