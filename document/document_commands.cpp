@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/file_store.h"
+#include "document/format_failure_text.h"
 #include "document/one_step_conversion.h"
 #include "engine/converter.h"
 #include "formats/document.h"
@@ -56,12 +57,12 @@ std::string PackageNotSavedWarning(const std::string& fileName) {
 }
 
 std::string NotConvertedInPreviewWarning(const std::string& fileName, const std::string& failure) {
-  return "Tekst datoteke „" + fileName + "“ nije pretvoren: " + failure +
+  return "Tekst datoteke „" + fileName + "“ nije pretvoren: " + SerbianFailureText(failure) +
          ". Pregled je ostao kakav je bio.";
 }
 
 std::string NotConvertedInPlaceWarning(const std::string& fileName, const std::string& failure) {
-  return "Datoteka „" + fileName + "“ nije pretvorena: " + failure +
+  return "Datoteka „" + fileName + "“ nije pretvorena: " + SerbianFailureText(failure) +
          ". Ostala je kakva je bila, bez nove kopije .bak.";
 }
 

@@ -1,6 +1,7 @@
 // The window's commands over a fake view: transfers, dialogs, messages and
 // files on disk, without a window toolkit.
 #include "document/document_commands.h"
+#include "document/format_failure_text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -719,9 +720,30 @@ TEST_F(DocumentCommandsTest, ABrokenCatalogueIsNamedWithItsPlaceAndTheTextStays)
   view.controls.previewText = broken;
   view.controls.kind = 0;
   commands.Convert();
-  EXPECT_EQ(view.log, (Log{"read", "warn:" + NotConvertedInPreviewWarning(
-                                                 PathOf("sr.po"), "line 2: string not closed")}));
+  EXPECT_EQ(view.log, (Log{"read", "warn:Tekst datoteke „" + PathOf("sr.po") +
+                                       "“ nije pretvoren: red 2: niska nije zatvorena. Pregled "
+                                       "je ostao kakav je bio."}));
   EXPECT_EQ(view.controls.previewText, broken);
+}
+
+// The document layer's reasons in the window's Serbian; what the zip and
+// XML libraries say stays as they word it.
+TEST(SerbianFailureText, OwnPhrasesPlacesAndQuotes) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"line 4: msgstr without msgid", "red 4: msgstr bez msgid"},
+      {"line 9: 'msgstr' needs a string in double quotes",
+       "red 9: „msgstr“ traži nisku pod navodnicima"},
+      {"line 3: unknown keyword 'msgtxt'", "red 3: nepoznata ključna reč „msgtxt“"},
+      {"3:17: U+0436 'ж' cannot be written in cp1250",
+       "3:17: U+0436 „ж“ ne može da se zapiše u cp1250"},
+      {"member '../x.xml' is named to lie outside the package; refused",
+       "deo „../x.xml“ po imenu leži van paketa; odbijeno"},
+      {"word/document.xml: unpacks to 4096 MiB, more than the 512 MiB a member may have; refused",
+       "word/document.xml: raspakovan zauzima 4096 MiB, više od 512 MiB koliko deo paketa sme da "
+       "ima; odbijeno"},
+      {"word/document.xml:1:5: mismatched tag", "word/document.xml:1:5: mismatched tag"},
+  };
+  for (const auto& [english, serbian] : rows) EXPECT_EQ(SerbianFailureText(english), serbian);
 }
 
 // A .docx or .odt is no text for the preview: its bytes are not shown, the
@@ -799,7 +821,7 @@ TEST_F(DocumentCommandsTest, OneStepStopsAtABrokenDocumentAndLeavesIt) {
   EXPECT_EQ(view.log[view.log.size() - 2], "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)");
   const std::string warning = view.log.back();
   EXPECT_EQ(warning.rfind("warn:Datoteka „" + PathOf("los.docx") +
-                              "“ nije pretvorena: not a readable zip package",
+                              "“ nije pretvorena: nije ispravan zip paket",
                           0),
             0u)
       << warning;
