@@ -820,10 +820,10 @@ TEST_F(DocumentCommandsTest, OneStepStopsAtABrokenDocumentAndLeavesIt) {
   ASSERT_GE(view.log.size(), 2u);
   EXPECT_EQ(view.log[view.log.size() - 2], "status:Pretvoreno odjednom: a.txt (kopija: a.txt.bak)");
   const std::string warning = view.log.back();
-  EXPECT_EQ(warning.rfind("warn:Datoteka „" + PathOf("los.docx") +
-                              "“ nije pretvorena: nije ispravan zip paket",
-                          0),
-            0u)
+  EXPECT_EQ(
+      warning.rfind(
+          "warn:Datoteka „" + PathOf("los.docx") + "“ nije pretvorena: nije ispravan zip paket", 0),
+      0u)
       << warning;
   EXPECT_EQ(ReadBytes(dir / "a.txt"), "\xCA\xEE\x9C");
   EXPECT_EQ(ReadBytes(dir / "los.docx"), cut);
