@@ -61,11 +61,21 @@ std::vector<Case> g_cases = {
 // Serbian Latin, lines of about 70 characters with digraphs, in CP1250 or
 // UTF-8, CR LF between lines or none at all.
 std::string MakeText(bool utf8, bool oneLine) {
-  const std::string words =
-      utf8 ? "Konj i ljubav, njiva i d\xC5\xBE" "ep: \xC5\xA0" "arena \xC4\x8D" "a\xC5\xA1" "a "
-             "\xC4\x87" "evapa \xC4\x91" "ak."
-           : "Konj i ljubav, njiva i d\x9E" "ep: \x8A" "arena \xE8" "a\x9A" "a \xE6" "evapa \xF0"
-             "ak.";
+  const std::string words = utf8 ? "Konj i ljubav, njiva i d\xC5\xBE"
+                                   "ep: \xC5\xA0"
+                                   "arena \xC4\x8D"
+                                   "a\xC5\xA1"
+                                   "a "
+                                   "\xC4\x87"
+                                   "evapa \xC4\x91"
+                                   "ak."
+                                 : "Konj i ljubav, njiva i d\x9E"
+                                   "ep: \x8A"
+                                   "arena \xE8"
+                                   "a\x9A"
+                                   "a \xE6"
+                                   "evapa \xF0"
+                                   "ak.";
   const std::string line = words + (oneLine ? " " : "\r\n");
   std::string text;
   text.reserve(kFileSize + line.size());
@@ -213,8 +223,8 @@ double Median(std::vector<double> v) {
 
 void PrintRatio(const char* what, double ours, double yardstick, double target) {
   const double ratio = ours / yardstick;
-  std::printf("%-34s %9.1f ms %9.1f ms %7.2fx  (at most %.1fx: %s)\n", what, ours, yardstick,
-              ratio, target, ratio <= target ? "ok" : "OVER TARGET");
+  std::printf("%-34s %9.1f ms %9.1f ms %7.2fx  (at most %.1fx: %s)\n", what, ours, yardstick, ratio,
+              target, ratio <= target ? "ok" : "OVER TARGET");
 }
 
 // Each pair measured in turns, so that load from elsewhere falls on both.

@@ -30,8 +30,8 @@ constexpr std::size_t kSaveAsNameBuffer = 1024;
 // The one-step conversion's answer buffer.
 constexpr unsigned kOneStepAnswerBuffer = 0x4000;
 
-constexpr unsigned kOneStepFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
-                                   OFN_EXPLORER | OFN_ENABLESIZING;
+constexpr unsigned kOneStepFlags =
+    OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
 
 // The buttons of the question before unsaved changes go, in the order of
 // UnsavedAnswer.
@@ -170,10 +170,9 @@ bool CMainDialog::OnInitDialog() {
   pane->SetLimitText(kPreviewLimit);
   QObject::connect(pane, &CPreviewPane::encodingChanged, dialogWidget(),
                    [this] { ShowPreviewEncoding(); });
-  QObject::connect(pane, &CPreviewPane::textNotHeld, dialogWidget(),
-                   [this](const QString& characters, bool replaced) {
-                     TextNotHeld(characters, replaced);
-                   });
+  QObject::connect(
+      pane, &CPreviewPane::textNotHeld, dialogWidget(),
+      [this](const QString& characters, bool replaced) { TextNotHeld(characters, replaced); });
   // Ctrl+Z and Ctrl+Y reach the preview from the buttons and the list too
   // (the edit boxes keep their own).
   auto* undo = new QShortcut(QKeySequence::Undo, dialogWidget());
@@ -231,7 +230,8 @@ void CMainDialog::ExchangeChoices(CDataExchange* dx) {
   DDX_CBIndex(dx, IDC_KIND, index);
   if (dx->m_bSaveAndValidate) {
     const auto entries = WindowConversions();
-    document_.kind = index >= 0 && index < static_cast<int>(entries.size()) ? entries[index]->number : -1;
+    document_.kind =
+        index >= 0 && index < static_cast<int>(entries.size()) ? entries[index]->number : -1;
   }
   EnableAccurate();
 }
@@ -297,10 +297,10 @@ void CMainDialog::TextNotHeld(const QString& characters, bool replaced) {
   const bool several = characters.toUcs4().size() > 1;
   std::string text;
   if (replaced) {
-    text = several ? "Znakovi „" + chars + "“ ne postoje u kodnoj strani " + page +
-                         "; uneti su kao „?“."
-                   : "Znak „" + chars + "“ ne postoji u kodnoj strani " + page +
-                         "; unet je kao „?“.";
+    text =
+        several
+            ? "Znakovi „" + chars + "“ ne postoje u kodnoj strani " + page + "; uneti su kao „?“."
+            : "Znak „" + chars + "“ ne postoji u kodnoj strani " + page + "; unet je kao „?“.";
   } else {
     text = "Znak „" + chars + "“ ne postoji u kodnoj strani " + page + " i nije unet.";
   }

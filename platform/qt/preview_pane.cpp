@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -20,25 +21,36 @@ namespace tavrik {
 namespace {
 
 // Kinds of line break; the pane keeps the kind of each break itself, since
-// the text document knows only one.
-enum BreakKind { kLf = 0, kCrLf = 1, kCr = 2, kBreakKinds = 3 };
+// the text document knows only one. kJoin is no break at all: where a line
+// too long for one block goes on in the next.
+enum BreakKind { kLf = 0, kCrLf = 1, kCr = 2, kBreakKinds = 3, kJoin = 3 };
 
-// Character-format property of a block separator holding the kind of that
-// break, set only where it differs from the text's most frequent kind. A
-// block's char format is the one of the separator before it. Kept on the
-// separator itself, the kind goes exactly when that break is removed,
-// whichever of the joined blocks Qt keeps, so every removal (keys, context
-// menu, drag) leaves the other breaks as they were. Formats take part in
-// undo and redo, so an undone edit gets its breaks back.
+// The document's cost is per block, so the lines of a text go into blocks
+// of several lines each, the lines inside a block ending in U+2028 (the
+// layout breaks lines there); a line longer than a block is cut into blocks
+// joined by kJoin. Blocks stay short, so showing, painting and each edit
+// lay out only a little text.
+constexpr int kLinesPerBlock = 32;
+constexpr qsizetype kBlockChars = 4096;
+constexpr char16_t kLineSeparator = 0x2028;
+
+// Property holding the kind of a break, set only where it differs from the
+// text's most frequent kind: on a block's char format for the separator
+// before the block (a block's char format is the one of the separator
+// before it), on the U+2028 itself for a break inside a block. Kept on the
+// break itself, the kind goes exactly when that break is removed, whichever
+// of the joined pieces Qt keeps, so every removal (keys, context menu,
+// drag) leaves the other breaks as they were. Formats take part in undo and
+// redo, so an undone edit gets its breaks back.
 constexpr int kBreakProperty = QTextFormat::UserProperty + 0x7A;
 
-constexpr const char* kBreakBytes[kBreakKinds] = {"\n", "\r\n", "\r"};
+constexpr const char* kBreakBytes[kBreakKinds + 1] = {"\n", "\r\n", "\r", ""};
 
 // Replaced texts kept for undo; each holds a whole document.
 constexpr std::size_t kMostPages = 16;
 
 bool IsBreakChar(char16_t ch) {
-  return ch == u'\n' || ch == u'\r' || ch == 0x2029 || ch == 0x2028;
+  return ch == u'\n' || ch == u'\r' || ch == 0x2029 || ch == kLineSeparator;
 }
 
 bool IsTypedText(const QString& text) {
@@ -46,6 +58,56 @@ bool IsTypedText(const QString& text) {
   for (QChar ch : text)
     if (ch.category() == QChar::Other_Control) return false;
   return true;
+}
+
+// Characters the document would take for structure (breaks, frames): in
+// UTF-8 they show as the marks of their bytes, so that every U+2028 of the
+// document is a break of the pane's own.
+bool IsStructureChar(char16_t ch) {
+  return ch == kLineSeparator || ch == 0x2029 || ch == 0xFDD0 || ch == 0xFDD1;
+}
+
+void KeepStructureCharsAsBytes(QString& text, qsizetype from) {
+  const auto found = std::find_if(text.cbegin() + from, text.cend(),
+                                  [](QChar ch) { return IsStructureChar(ch.unicode()); });
+  if (found == text.cend()) return;
+  const QString tail = text.mid(found - text.cbegin());
+  text.truncate(found - text.cbegin());
+  for (QChar ch : tail) {
+    const char16_t unit = ch.unicode();
+    if (!IsStructureChar(unit)) {
+      text += ch;
+      continue;
+    }
+    // Three-byte UTF-8, every byte a mark.
+    text += QChar(static_cast<char16_t>(kRawByteBase + (0xE0 | (unit >> 12))));
+    text += QChar(static_cast<char16_t>(kRawByteBase + (0x80 | ((unit >> 6) & 0x3F))));
+    text += QChar(static_cast<char16_t>(kRawByteBase + (0x80 | (unit & 0x3F))));
+  }
+}
+
+// Cuts the line from lineStart on into pieces of at most a block, after a
+// space where one is near, never inside a surrogate pair; joins gets the
+// position of each cut's separator.
+void CutLongLine(QString& text, qsizetype lineStart, std::vector<qsizetype>& joins) {
+  const QString line = text.mid(lineStart);
+  text.truncate(lineStart);
+  qsizetype at = 0;
+  while (line.size() - at > kBlockChars) {
+    qsizetype cut = at + kBlockChars;
+    for (qsizetype k = cut; k > cut - 256; --k) {
+      if (line[k - 1] == u' ') {
+        cut = k;
+        break;
+      }
+    }
+    if (line[cut].isLowSurrogate() && line[cut - 1].isHighSurrogate()) --cut;
+    text += QStringView(line).mid(at, cut - at);
+    joins.push_back(text.size());
+    text += u'\n';
+    at = cut;
+  }
+  text += QStringView(line).mid(at);
 }
 
 void MarkBreak(const QTextBlock& block, int kind) {
@@ -79,14 +141,31 @@ QTextDocument* CPreviewPane::BuildDocument(const std::string& bytes, const TextE
   const std::size_t length = std::min(bytes.find('\0'), bytes.size());
   const std::string_view all(bytes.data(), length);
   QString text;
-  text.reserve(static_cast<qsizetype>(length));
-  std::vector<unsigned char> breaks;
+  text.reserve(static_cast<qsizetype>(length + length / kBlockChars + 16));
+  struct Break {
+    qsizetype position;  // of its separator in text
+    unsigned char kind;
+  };
+  std::vector<Break> breaks;
+  std::vector<qsizetype> joins;
   std::array<std::size_t, kBreakKinds> counts{};
+  int linesInBlock = 0;
+  qsizetype blockStart = 0;
+  const auto addLine = [&](std::string_view line) {
+    const qsizetype lineStart = text.size();
+    encoding.Decode(line, text);
+    if (encoding.isUtf8()) KeepStructureCharsAsBytes(text, lineStart);
+    if (text.size() - lineStart > kBlockChars) {
+      CutLongLine(text, lineStart, joins);
+      blockStart = joins.back() + 1;
+      linesInBlock = 0;
+    }
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const char byte = all[i];
     if (byte != '\n' && byte != '\r') continue;
-    encoding.Decode(all.substr(start, i - start), text);
+    addLine(all.substr(start, i - start));
     BreakKind kind = kLf;
     if (byte == '\r') {
       kind = kCr;
@@ -95,12 +174,18 @@ QTextDocument* CPreviewPane::BuildDocument(const std::string& bytes, const TextE
         ++i;
       }
     }
-    breaks.push_back(static_cast<unsigned char>(kind));
     ++counts[kind];
-    text += u'\n';
+    breaks.push_back({text.size(), static_cast<unsigned char>(kind)});
+    if (++linesInBlock >= kLinesPerBlock || text.size() - blockStart >= kBlockChars) {
+      text += u'\n';
+      linesInBlock = 0;
+      blockStart = text.size();
+    } else {
+      text += kLineSeparator;
+    }
     start = i + 1;
   }
-  encoding.Decode(all.substr(start), text);
+  addLine(all.substr(start));
 
   dominantBreak = kLf;
   for (int kind = 0; kind < kBreakKinds; ++kind)
@@ -111,12 +196,22 @@ QTextDocument* CPreviewPane::BuildDocument(const std::string& bytes, const TextE
   document->setDefaultFont(font());
   document->setUndoRedoEnabled(false);
   document->setPlainText(text);
+  for (qsizetype join : joins) MarkBreak(document->findBlock(static_cast<int>(join + 1)), kJoin);
   if (counts[dominantBreak] != breaks.size()) {
-    // Mixed breaks: mark the blocks whose break is not the usual one.
-    QTextBlock block = document->begin();
-    for (unsigned char kind : breaks) {
-      block = block.next();
-      if (kind != dominantBreak) MarkBreak(block, kind);
+    // Mixed breaks: mark those that are not the usual kind.
+    QTextCursor cursor(document);
+    for (const Break& b : breaks) {
+      if (b.kind == dominantBreak) continue;
+      const int at = static_cast<int>(b.position);
+      if (text[b.position] == u'\n') {
+        MarkBreak(document->findBlock(at + 1), b.kind);
+      } else {
+        QTextCharFormat format;
+        format.setProperty(kBreakProperty, int(b.kind));
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+      }
     }
   }
   document->setUndoRedoEnabled(true);
@@ -149,6 +244,7 @@ void CPreviewPane::ShowPage(std::size_t index) {
   current_ = index;
   const Page& page = pages_[index];
   setDocument(page.document);
+  CountLinesOfBlocks();
   QTextCursor cursor(page.document);
   cursor.setPosition(std::clamp(page.cursorPosition, 0, page.document->characterCount() - 1));
   setTextCursor(cursor);
@@ -157,6 +253,23 @@ void CPreviewPane::ShowPage(std::size_t index) {
   if (!(before == page.encoding)) emit encodingChanged();
   const bool modified = isModified();
   if (modified != wasModified_) emit modifiedChanged(wasModified_ = modified);
+}
+
+// A block counts as one line until it is laid out, and only the blocks in
+// view are: give each the lines it holds, so that the scroll bar spans the
+// whole text from the start.
+void CPreviewPane::CountLinesOfBlocks() {
+  QTextDocument* doc = document();
+  bool changed = false;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block.layout() != nullptr && block.layout()->lineCount() > 0) continue;
+    const int lines = static_cast<int>(block.text().count(QChar(kLineSeparator))) + 1;
+    if (block.lineCount() == lines) continue;
+    block.setLineCount(lines);
+    changed = true;
+  }
+  if (QAbstractTextDocumentLayout* layout = doc->documentLayout(); changed && layout != nullptr)
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void CPreviewPane::DropPagesAfterCurrent() {
@@ -218,11 +331,28 @@ void CPreviewPane::ReplaceBytes(const std::string& bytes, const TextEncoding& en
 std::string CPreviewPane::Bytes() const {
   const QTextDocument* doc = document();
   const TextEncoding& encoding = current().encoding;
+  const int dominant = current().dominantBreak;
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(doc->characterCount()) + 16);
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) bytes += kBreakBytes[BreakBefore(block)];
-    encoding.Encode(block.text(), bytes);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QString text = fragment.text();
+      const QStringView view(text);
+      const QTextCharFormat format = fragment.charFormat();
+      int kind = dominant;
+      if (format.hasProperty(kBreakProperty)) {
+        kind = format.intProperty(kBreakProperty);
+        if (kind < 0 || kind >= kBreakKinds) kind = dominant;
+      }
+      qsizetype from = 0;
+      for (qsizetype at; (at = view.indexOf(QChar(kLineSeparator), from)) >= 0; from = at + 1) {
+        encoding.Encode(view.mid(from, at - from), bytes);
+        bytes += kBreakBytes[kind];
+      }
+      encoding.Encode(view.mid(from), bytes);
+    }
   }
   return bytes;
 }
@@ -235,9 +365,7 @@ void CPreviewPane::MarkSaved() {
   if (wasModified_) emit modifiedChanged(wasModified_ = false);
 }
 
-bool CPreviewPane::canUndo() const {
-  return document()->isUndoAvailable() || current_ > 0;
-}
+bool CPreviewPane::canUndo() const { return document()->isUndoAvailable() || current_ > 0; }
 
 bool CPreviewPane::canRedo() const {
   return document()->isRedoAvailable() || current_ + 1 < pages_.size();
@@ -272,7 +400,7 @@ int CPreviewPane::BreakBefore(const QTextBlock& block) const {
   const QTextCharFormat format = block.charFormat();
   if (!format.hasProperty(kBreakProperty)) return dominant;
   const int kind = format.intProperty(kBreakProperty);
-  return kind >= 0 && kind < kBreakKinds ? kind : dominant;
+  return kind >= 0 && kind <= kJoin ? kind : dominant;
 }
 
 void CPreviewPane::SetBreakBefore(const QTextBlock& block, int kind) {
@@ -315,7 +443,8 @@ QString CPreviewPane::Storable(const QString& text, QString* notHeld) const {
       result += text.mid(i, units);
     } else {
       result += u'?';
-      if (notHeld != nullptr && !notHeld->contains(text.mid(i, units))) *notHeld += text.mid(i, units);
+      if (notHeld != nullptr && !notHeld->contains(text.mid(i, units)))
+        *notHeld += text.mid(i, units);
     }
     i += units - 1;
   }
@@ -359,6 +488,10 @@ void CPreviewPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (StepOverLineSeparator(event)) {
+    event->accept();
+    return;
+  }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   const int key = event->key();
 
@@ -391,6 +524,35 @@ void CPreviewPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+// The word keys stop at a line's end: inside a block too, where the line
+// ends in U+2028 and Qt would take the word before it along.
+bool CPreviewPane::StepOverLineSeparator(QKeyEvent* event) {
+  const bool deleteBack = event->matches(QKeySequence::DeleteStartOfWord);
+  const bool deleteOn = event->matches(QKeySequence::DeleteEndOfWord);
+  const bool select = event->matches(QKeySequence::SelectPreviousWord) ||
+                      event->matches(QKeySequence::SelectNextWord);
+  const bool back = deleteBack || event->matches(QKeySequence::MoveToPreviousWord) ||
+                    event->matches(QKeySequence::SelectPreviousWord);
+  const bool on = deleteOn || event->matches(QKeySequence::MoveToNextWord) ||
+                  event->matches(QKeySequence::SelectNextWord);
+  if (!back && !on) return false;
+  QTextCursor cursor = textCursor();
+  if ((deleteBack || deleteOn) && cursor.hasSelection()) return false;
+  const int position = cursor.position();
+  if (document()->characterAt(back ? position - 1 : position) != QChar(kLineSeparator))
+    return false;
+  if (deleteBack) {
+    cursor.deletePreviousChar();
+  } else if (deleteOn) {
+    cursor.deleteChar();
+  } else {
+    cursor.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                        select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  }
+  setTextCursor(cursor);
+  return true;
 }
 
 void CPreviewPane::inputMethodEvent(QInputMethodEvent* event) {
@@ -431,7 +593,8 @@ void CPreviewPane::contextMenuEvent(QContextMenuEvent* event) {
     if (!undoItem && !redoItem) continue;
     action->disconnect();
     action->setEnabled(!isReadOnly() && (undoItem ? canUndo() : canRedo()));
-    connect(action, &QAction::triggered, this, undoItem ? &CPreviewPane::Undo : &CPreviewPane::Redo);
+    connect(action, &QAction::triggered, this,
+            undoItem ? &CPreviewPane::Undo : &CPreviewPane::Redo);
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());

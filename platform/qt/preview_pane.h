@@ -86,6 +86,7 @@ class CPreviewPane : public QPlainTextEdit {
   QTextDocument* BuildDocument(const std::string& bytes, const TextEncoding& encoding,
                                int& dominantBreak);
   void ShowPage(std::size_t index);
+  void CountLinesOfBlocks();
   void KeepViewOfPage();
   void DropPagesAfterCurrent();
   void DropAllPagesBut(std::size_t index);
@@ -97,6 +98,7 @@ class CPreviewPane : public QPlainTextEdit {
   // hold as '?'; notHeld gets those characters.
   QString Storable(const QString& text, QString* notHeld) const;
   void InsertUserText(const QString& text);
+  bool StepOverLineSeparator(QKeyEvent* event);
   int BreakBefore(const QTextBlock& block) const;
   void SetBreakBefore(const QTextBlock& block, int kind);
 

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include "resources/resource_ids.h"
@@ -17,8 +18,12 @@ constexpr int kHandHotY = 0;
 QIcon LoadIconResource(int id) {
   QIcon icon;
   if (id != IDR_MAINFRAME) return icon;
+  // Read as the PNG they are: left to find out by itself, Qt loads every
+  // image plug-in first, a good part of the window's start.
   for (int size : kWindowIconSizes) {
-    icon.addFile(QString(":/tavrik/icon/128/%1").arg(size), QSize(size, size));
+    QImageReader reader(QString(":/tavrik/icon/128/%1").arg(size), "PNG");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
   }
   return icon;
 }
@@ -46,8 +51,8 @@ std::optional<QCursor> LoadCursorResource(int id) {
     }
   }
   const auto flags = Qt::MonoOnly | Qt::ThresholdDither;
-  return QCursor(QBitmap::fromImage(ink, flags), QBitmap::fromImage(shape, flags),
-                 kHandHotX, kHandHotY);
+  return QCursor(QBitmap::fromImage(ink, flags), QBitmap::fromImage(shape, flags), kHandHotX,
+                 kHandHotY);
 }
 
 }  // namespace tavrik

@@ -1,5 +1,6 @@
 // The real main window on the offscreen platform: keys, clicks, and the real
 // file dialogs and message boxes, answered from timers while they run.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -7,14 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QAbstractItemView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <filesystem>
@@ -53,8 +54,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 // hands it to answer. Gives up after a few seconds, so a missing box fails
 // the test instead of hanging it.
 template <class T>
-void WhenModal(std::function<void(T*)> answer,
-               std::function<bool(T*)> wanted = [](T*) { return true; }) {
+void WhenModal(
+    std::function<void(T*)> answer, std::function<bool(T*)> wanted = [](T*) { return true; }) {
   auto* timer = new QTimer(qApp);
   auto* waited = new int(0);
   QObject::connect(timer, &QTimer::timeout, [timer, waited, answer, wanted] {
@@ -160,7 +161,9 @@ struct Window {
   QString Status() const { return Label(IDC_STATUS)->toolTip(); }
   QString FrameName() const { return Label(IDC_PREVIEW_ENCODING)->text().trimmed(); }
   // Alt+letter, as the user presses it; the button clicks a moment later.
-  void Alt(Qt::Key key) const { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); }
+  void Alt(Qt::Key key) const {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+  }
 
   void Click(int id) const { QTest::mouseClick(Button(id), Qt::LeftButton); }
   // Clicks a button whose command shows one message box; returns its text.
@@ -192,6 +195,19 @@ int RunWindow(const std::function<void(Window&)>& script, bool* leftOpen = nullp
 }
 
 QString Q(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// Lines "red 0", "red 1", ... with CR LF breaks, LF after every seventh
+// line and CR after every eleventh; without the break before line joined,
+// or with CR LF in its place when retyped.
+std::string MixedLines(int count, int joined, bool retyped = false) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (i != joined || retyped))
+      text += i == joined ? "\r\n" : i % 7 == 0 ? "\n" : i % 11 == 0 ? "\r" : "\r\n";
+    text += "red " + std::to_string(i);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -239,7 +255,8 @@ class MainDialogTest : public QObject {
           w.Alt(Qt::Key_V);
           QTRY_COMPARE(w.Pane()->Bytes(), std::string("\xCA\xEE\x9C\r\n"));
           QCOMPARE(w.Pane()->toPlainText(), QString::fromUtf8("Коњ\n"));  // shown as CP1251
-          QCOMPARE(w.Status(), QString::fromUtf8("Pretvoreno: 6 znakova, Latinica 1250 -> Ćirilica CP1251"));
+          QCOMPARE(w.Status(),
+                   QString::fromUtf8("Pretvoreno: 6 znakova, Latinica 1250 -> Ćirilica CP1251"));
           w.Alt(Qt::Key_S);
           QTRY_COMPARE(w.Status(), QString("Snimljeno: pismo.txt (kopija: pismo.txt.bak)"));
           w.Alt(Qt::Key_K);
@@ -302,7 +319,8 @@ class MainDialogTest : public QObject {
       QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
       QVERIFY(w.Check(IDC_TAGGED)->isChecked());
       if (dialogAnswer != "-")
-        AnswerFileDialog(dialogAnswer.isEmpty() ? QString() : Q(File(dialogAnswer.toUtf8().data())));
+        AnswerFileDialog(dialogAnswer.isEmpty() ? QString()
+                                                : Q(File(dialogAnswer.toUtf8().data())));
       if (expectMessage)
         QCOMPARE(w.ClickExpectingMessage(button), QString::fromUtf8(kNothingToConvert));
       else
@@ -592,9 +610,9 @@ class MainDialogTest : public QObject {
       QCOMPARE(w.dialog.document().kind, 4);  // counts at once
       w.Click(IDC_CONVERT);                   // kind 4: Cyrillic CP1251 to Latin
       std::string converted(7, '\0');
-      converted.resize(static_cast<std::size_t>(ConvertText(
-          reinterpret_cast<const unsigned char*>("\xC6\xE8\x8A"),
-          reinterpret_cast<unsigned char*>(converted.data()), 3, false, 4)));
+      converted.resize(static_cast<std::size_t>(
+          ConvertText(reinterpret_cast<const unsigned char*>("\xC6\xE8\x8A"),
+                      reinterpret_cast<unsigned char*>(converted.data()), 3, false, 4)));
       QString shown;
       for (char byte : converted)
         shown += QChar(DecodeByte(CodePage::Cp1250, static_cast<unsigned char>(byte)));
@@ -627,23 +645,36 @@ class MainDialogTest : public QObject {
     QTest::addColumn<bool>("settingsWritten");
     QTest::addColumn<QString>("previewAfter");  // when the window stays
     const QString converted = QString::fromUtf8("Коњ");
-    QTest::newRow("Esc, Otkaži") << "esc" << "Otkaži" << false << false << false << converted;
-    QTest::newRow("Esc, Odbaci") << "esc" << "O&dbaci" << true << false << false << "";
-    QTest::newRow("Esc, Snimi") << "esc" << "&Snimi" << true << true << false << "";
-    QTest::newRow("close box, Snimi") << "close" << "&Snimi" << true << true << true << "";
-    QTest::newRow("close box, Otkaži") << "close" << "Otkaži" << false << false << false << converted;
-    QTest::newRow("Kraj, Odbaci") << "kraj" << "O&dbaci" << true << false << true << "";
-    QTest::newRow("Kraj, Otkaži") << "kraj" << "Otkaži" << false << false << false << converted;
-    QTest::newRow("Otvori, Otkaži") << "open" << "Otkaži" << false << false << false << converted;
-    QTest::newRow("Otvori, Odbaci") << "open" << "O&dbaci" << false << false << false << "Konj";
+    QTest::newRow("Esc, Otkaži") << "esc"
+                                 << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Esc, Odbaci") << "esc"
+                                 << "O&dbaci" << true << false << false << "";
+    QTest::newRow("Esc, Snimi") << "esc"
+                                << "&Snimi" << true << true << false << "";
+    QTest::newRow("close box, Snimi") << "close"
+                                      << "&Snimi" << true << true << true << "";
+    QTest::newRow("close box, Otkaži") << "close"
+                                       << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Kraj, Odbaci") << "kraj"
+                                  << "O&dbaci" << true << false << true << "";
+    QTest::newRow("Kraj, Otkaži") << "kraj"
+                                  << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Otvori, Otkaži") << "open"
+                                    << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Otvori, Odbaci") << "open"
+                                    << "O&dbaci" << false << false << false << "Konj";
     // Saved, then opened again: the converted bytes, read as the list's
     // source code page.
-    QTest::newRow("Otvori, Snimi") << "open" << "&Snimi" << false << true << false
-                                   << QString::fromUtf8("Ęîś");
-    QTest::newRow("Izaberi, Otkaži") << "choose" << "Otkaži" << false << false << false << converted;
-    QTest::newRow("Izaberi, Snimi") << "choose" << "&Snimi" << false << true << false << "drugi";
-    QTest::newRow("Enter in the name box, Odbaci") << "enter" << "O&dbaci" << false << false << false
-                                                   << "Konj";
+    QTest::newRow("Otvori, Snimi")
+        << "open"
+        << "&Snimi" << false << true << false << QString::fromUtf8("Ęîś");
+    QTest::newRow("Izaberi, Otkaži") << "choose"
+                                     << "Otkaži" << false << false << false << converted;
+    QTest::newRow("Izaberi, Snimi") << "choose"
+                                    << "&Snimi" << false << true << false << "drugi";
+    QTest::newRow("Enter in the name box, Odbaci")
+        << "enter"
+        << "O&dbaci" << false << false << false << "Konj";
   }
   void unsavedChangesAreAskedAbout() {
     QFETCH(QString, way);
@@ -683,9 +714,9 @@ class MainDialogTest : public QObject {
         },
         &leftOpen);
     QCOMPARE(leftOpen, !windowEnds);
-    QCOMPARE(ReadBytes(File("a.txt")), fileWritten ? std::string("\xCA\xEE\x9C") : std::string("Konj"));
-    QCOMPARE(ReadBytes(SettingsPath()) != settingsBefore || settingsWritten,
-             settingsWritten);
+    QCOMPARE(ReadBytes(File("a.txt")),
+             fileWritten ? std::string("\xCA\xEE\x9C") : std::string("Konj"));
+    QCOMPARE(ReadBytes(SettingsPath()) != settingsBefore || settingsWritten, settingsWritten);
   }
 
   // Enter in the file name box opens the file named there; the window
@@ -783,8 +814,8 @@ class MainDialogTest : public QObject {
       w.Pane()->setFocus();
       w.Type(w.Pane(), QString::fromUtf8("aЖb"));
       QCOMPARE(w.Pane()->Bytes(), std::string("ab"));
-      QCOMPARE(w.Status(),
-               QString::fromUtf8("Znak „Ж“ ne postoji u kodnoj strani Latinica CP1250 i nije unet."));
+      QCOMPARE(w.Status(), QString::fromUtf8(
+                               "Znak „Ж“ ne postoji u kodnoj strani Latinica CP1250 i nije unet."));
       QApplication::clipboard()->setText(QString::fromUtf8("ŠШЩ"));
       QTest::keyClick(w.Pane(), Qt::Key_V, Qt::ControlModifier);
       QCOMPARE(w.Pane()->Bytes(), std::string("ab\x8A??"));
@@ -821,7 +852,8 @@ class MainDialogTest : public QObject {
         const QString path = Q(File("b.txt"));
         edit->setText(path.chopped(1));
         QTest::keyClicks(edit, path.right(1));
-        listWasOpen = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        listWasOpen =
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
         listWasOpen = QApplication::activePopupWidget() != nullptr;
         QWidget* target = QApplication::activePopupWidget();
         QTest::keyClick(target != nullptr ? target : edit, Qt::Key_Return);
@@ -829,7 +861,8 @@ class MainDialogTest : public QObject {
       w.Click(IDC_CHOOSE);
       QVERIFY2(labels.contains(QString::fromUtf8("Traži u:")), qPrintable(labels.join('|')));
       QVERIFY2(labels.contains(QString::fromUtf8("&Ime datoteke:")), qPrintable(labels.join('|')));
-      QVERIFY2(buttons.contains("Otvori") || buttons.contains("&Otvori"), qPrintable(buttons.join('|')));
+      QVERIFY2(buttons.contains("Otvori") || buttons.contains("&Otvori"),
+               qPrintable(buttons.join('|')));
       QVERIFY2(buttons.contains(QString::fromUtf8("Otkaži")), qPrintable(buttons.join('|')));
       QVERIFY(size.width() >= 640 && size.height() >= 420);
       QVERIFY2(nameColumn >= size.width() / 3, qPrintable(QString::number(nameColumn)));
@@ -851,8 +884,10 @@ class MainDialogTest : public QObject {
       AnswerFileDialog(Q(File("b.txt")), nullptr, &question);
       w.Click(IDC_SAVE_AS);
       QVERIFY(!question.isEmpty());
-      QCOMPARE(question.front(), QString::fromUtf8("b.txt već postoji.\nDa li želite da je zamenite?"));
-      QVERIFY2(question.contains("&Da") && question.contains("&Ne"), qPrintable(question.join('|')));
+      QCOMPARE(question.front(),
+               QString::fromUtf8("b.txt već postoji.\nDa li želite da je zamenite?"));
+      QVERIFY2(question.contains("&Da") && question.contains("&Ne"),
+               qPrintable(question.join('|')));
       QCOMPARE(ReadBytes(File("b.txt")), std::string("prvi"));
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
@@ -865,8 +900,9 @@ class MainDialogTest : public QObject {
     WriteSettings({.tagged = false, .keepBackup = true, .kind = 0, .fileName = File("nema.txt")});
     RunWindow([&](Window& w) {
       const QString text = w.ClickExpectingMessage(IDC_OPEN);
-      QCOMPARE(text, QString::fromUtf8("Datoteka „") + Q(File("nema.txt")) +
-                         QString::fromUtf8("“ ne može da se otvori: nema takve datoteke ili fascikle"));
+      QCOMPARE(text,
+               QString::fromUtf8("Datoteka „") + Q(File("nema.txt")) +
+                   QString::fromUtf8("“ ne može da se otvori: nema takve datoteke ili fascikle"));
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
     qunsetenv("LANGUAGE");
@@ -889,7 +925,9 @@ class MainDialogTest : public QObject {
             about = box->windowTitle();
             QTest::keyClick(box, Qt::Key_Escape);
           },
-          [](QDialog* box) { return qobject_cast<QMessageBox*>(box) == nullptr; });
+          [&w](QDialog* box) {
+            return qobject_cast<QMessageBox*>(box) == nullptr && box != w.widget;
+          });
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
       QTRY_COMPARE(about, QString("O programu"));
       QVERIFY(help.contains(QString::fromUtf8("O programu")));
@@ -965,7 +1003,8 @@ class MainDialogTest : public QObject {
       QTRY_VERIFY(w.List()->view()->isVisible());
       QAbstractItemView* view = w.List()->view();
       const QRect last = view->visualRect(view->model()->index(shown.size() - 1, 0));
-      QVERIFY2(view->viewport()->rect().bottom() >= last.bottom(), "the last entry needs scrolling");
+      QVERIFY2(view->viewport()->rect().bottom() >= last.bottom(),
+               "the last entry needs scrolling");
       QVERIFY2(view->viewport()->width() >= view->sizeHintForColumn(0), "entries are cut off");
       QTest::keyClick(view, Qt::Key_Escape);
       QTRY_VERIFY(!view->isVisible());
@@ -978,8 +1017,14 @@ class MainDialogTest : public QObject {
   void utf8ShowsAsTextAndAStrayByteSurvives_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("marked");
-    QTest::newRow("valid") << QByteArray("\xC5\xA0uma i \xC4\x87" "evap\r\nkraj") << false;
-    QTest::newRow("stray byte") << QByteArray("\xC5\xA0uma i \xC4\x87" "evap \xFF\r\nkraj") << true;
+    QTest::newRow("valid") << QByteArray(
+                                  "\xC5\xA0uma i \xC4\x87"
+                                  "evap\r\nkraj")
+                           << false;
+    QTest::newRow("stray byte") << QByteArray(
+                                       "\xC5\xA0uma i \xC4\x87"
+                                       "evap \xFF\r\nkraj")
+                                << true;
   }
   void utf8ShowsAsTextAndAStrayByteSurvives() {
     QFETCH(QByteArray, bytes);
@@ -1019,17 +1064,18 @@ class MainDialogTest : public QObject {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("accurate");
     QTest::addColumn<QByteArray>("output");
-    QTest::newRow("CP1251, letter by letter") << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << false
-                                              << QByteArray("LJubav");
-    QTest::newRow("CP1251, accurate") << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << true
-                                      << QByteArray("Ljubav");
+    QTest::newRow("CP1251, letter by letter")
+        << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << false << QByteArray("LJubav");
+    QTest::newRow("CP1251, accurate")
+        << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << true << QByteArray("Ljubav");
     QTest::newRow("UTF-8, accurate") << 8 << QByteArray("\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2")
                                      << true << QByteArray("Ljubav");
     QTest::newRow("Latin, letter by letter")
         << 0 << QByteArray("Konjugacija %s") << false
         << QByteArray("\xCA\xEE\x9C\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %\xF1");
-    QTest::newRow("Latin, accurate") << 0 << QByteArray("Konjugacija %s") << true
-                                     << QByteArray("\xCA\xEE\xED\xBC\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %s");
+    QTest::newRow("Latin, accurate")
+        << 0 << QByteArray("Konjugacija %s") << true
+        << QByteArray("\xCA\xEE\xED\xBC\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %s");
   }
   void accurateChoiceConverts() {
     QFETCH(int, kind);
@@ -1094,13 +1140,24 @@ class MainDialogTest : public QObject {
     QTest::addColumn<int>("offered");  // -1: no notice
     QTest::addColumn<QByteArray>("converted");
     QTest::newRow("Latin UTF-8 under 1250 -> 1251")
-        << 0 << QByteArray("\xC5\xA0uma i \xC4\x87" "evap") << 7
-        << QByteArray("\xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xD0\xB8 \xD1\x9B\xD0\xB5\xD0\xB2\xD0\xB0\xD0\xBF");
+        << 0
+        << QByteArray(
+               "\xC5\xA0uma i \xC4\x87"
+               "evap")
+        << 7
+        << QByteArray(
+               "\xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xD0\xB8 "
+               "\xD1\x9B\xD0\xB5\xD0\xB2\xD0\xB0\xD0\xBF");
     QTest::newRow("Cyrillic UTF-8 under 1251 -> 1250")
         << 4 << QByteArray("\xD0\xA8\xD1\x83\xD0\xBC\xD0\xB0 \xD1\x9B\xD0\xB5\xD0\xB2") << 8
-        << QByteArray("\xC5\xA0uma \xC4\x87" "ev");
-    QTest::newRow("UTF-8 under a UTF-8 entry")
-        << 7 << QByteArray("\xC5\xA0uma i \xC4\x87" "evap") << -1 << QByteArray();
+        << QByteArray(
+               "\xC5\xA0uma \xC4\x87"
+               "ev");
+    QTest::newRow("UTF-8 under a UTF-8 entry") << 7
+                                               << QByteArray(
+                                                      "\xC5\xA0uma i \xC4\x87"
+                                                      "evap")
+                                               << -1 << QByteArray();
   }
   void aMismatchIsOfferedNeverSwitched() {
     QFETCH(int, chosen);
@@ -1108,7 +1165,8 @@ class MainDialogTest : public QObject {
     QFETCH(int, offered);
     QFETCH(QByteArray, converted);
     WriteBytes(File("u.txt"), bytes.toStdString());
-    WriteSettings({.tagged = false, .keepBackup = false, .kind = chosen, .fileName = File("u.txt")});
+    WriteSettings(
+        {.tagged = false, .keepBackup = false, .kind = chosen, .fileName = File("u.txt")});
     RunWindow([&](Window& w) {
       const QString chosenText = w.List()->currentText();
       w.Click(IDC_OPEN);
@@ -1121,7 +1179,8 @@ class MainDialogTest : public QObject {
         return;
       }
       const QString offeredText = QString::fromUtf8(FindConversion(offered)->listText);
-      QVERIFY2(w.Status().contains(QString::fromUtf8("Tekst izgleda kao UTF-8")), qPrintable(w.Status()));
+      QVERIFY2(w.Status().contains(QString::fromUtf8("Tekst izgleda kao UTF-8")),
+               qPrintable(w.Status()));
       QVERIFY2(w.Status().contains(offeredText), qPrintable(w.Status()));
       // Another command first: still the user's choice, and the offer stays
       // until something else is said.
@@ -1134,6 +1193,79 @@ class MainDialogTest : public QObject {
       QCOMPARE(w.Pane()->Bytes(), bytes.toStdString());
       w.Click(IDC_CONVERT);
       QCOMPARE(w.Pane()->Bytes(), converted.toStdString());
+      AnswerQuestion("O&dbaci");
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
+  // Long texts go through the preview as they came: many lines with every
+  // kind of break, a line far longer than any screen, and the characters
+  // that a text document takes for structure.
+  void longTextsSurviveOpenAndSave_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("1000 lines, mixed breaks")
+        << 0 << QByteArray::fromStdString(MixedLines(1000, -1)) << 1000;
+    QByteArray longLine;
+    while (longLine.size() < 20000)
+      longLine +=
+          "ab \xC4\x87"
+          "d\xF0\x9F\x98\x80 ";
+    QTest::newRow("a line of 20,000 bytes") << 7 << longLine + "\nkraj" << 2;
+    QTest::newRow("UTF-8 separators") << 7
+                                      << QByteArray(
+                                             "a\xE2\x80\xA8"
+                                             "b\xE2\x80\xA9"
+                                             "c\xEF\xB7\x90"
+                                             "d\r\ne")
+                                      << 2;
+  }
+  void longTextsSurviveOpenAndSave() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    WriteBytes(File("a.txt"), bytes.toStdString());
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = kind, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      // The scroll bar spans every line at once, not only those seen.
+      const int visible = w.Pane()->viewport()->height() / w.Pane()->fontMetrics().lineSpacing();
+      QVERIFY2(w.Pane()->verticalScrollBar()->maximum() >= lines - visible - 1,
+               qPrintable(QString::number(w.Pane()->verticalScrollBar()->maximum())));
+      AnswerFileDialog(Q(File("b.txt")));
+      w.Click(IDC_SAVE_AS);
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+    QCOMPARE(ReadBytes(File("b.txt")), bytes.toStdString());
+  }
+
+  // Backspace at the start of a line takes exactly the break before it,
+  // wherever the line is and whatever its break; the keys move line by line
+  // through the whole text.
+  void backspaceAtALineStartTakesItsBreak_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("control");
+    for (int line : {1, 7, 11, 31, 32, 33, 64, 65, 77, 499})
+      QTest::addRow("line %d", line) << line << false;
+    QTest::newRow("line 33, Ctrl") << 33 << true;
+    QTest::newRow("line 77, Ctrl") << 77 << true;
+  }
+  void backspaceAtALineStartTakesItsBreak() {
+    QFETCH(int, line);
+    QFETCH(bool, control);
+    WriteBytes(File("a.txt"), MixedLines(500, -1));
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      w.Pane()->setFocus();
+      QTest::keyClick(w.Pane(), Qt::Key_Home, Qt::ControlModifier);
+      for (int i = 0; i < line; ++i) QTest::keyClick(w.Pane(), Qt::Key_Down);
+      QTest::keyClick(w.Pane(), Qt::Key_Home);
+      QTest::keyClick(w.Pane(), Qt::Key_Backspace, control ? Qt::ControlModifier : Qt::NoModifier);
+      QCOMPARE(w.Pane()->Bytes(), MixedLines(500, line));
+      QTest::keyClick(w.Pane(), Qt::Key_Return);
+      QCOMPARE(w.Pane()->Bytes(), MixedLines(500, line, true));
       AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
@@ -1160,7 +1292,7 @@ class MainDialogTest : public QObject {
           [&](QDialog* about) {
             WhenModal<QMessageBox>([&](QMessageBox* box) {
               notice = box->text();
-              noticeShown = box->isVisible() && box->isActiveWindow();
+              noticeShown = box->isVisible() && QApplication::activeModalWidget() == box;
               box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
                                                       : box->accept();
             });
@@ -1170,7 +1302,9 @@ class MainDialogTest : public QObject {
             QTRY_VERIFY(!notice.isEmpty());
             QTest::keyClick(about, Qt::Key_Escape);
           },
-          [](QDialog* box) { return qobject_cast<QMessageBox*>(box) == nullptr; });
+          [&w](QDialog* box) {
+            return qobject_cast<QMessageBox*>(box) == nullptr && box != w.widget;
+          });
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
       QTRY_VERIFY(!notice.isEmpty());
       QVERIFY(noticeShown);
