@@ -88,10 +88,9 @@ bool LooksLikeSrt(std::string_view text) {
 
 bool LooksLikePo(std::string_view text) {
   const auto lineStarting = [&](std::string_view word) {
-    return text.rfind(word, 0) == 0 || text.find(std::string("\n") + std::string(word)) !=
-                                           std::string_view::npos;
+    return text.rfind(word.substr(1), 0) == 0 || text.find(word) != std::string_view::npos;
   };
-  return lineStarting("msgid \"") && lineStarting("msgstr");
+  return lineStarting("\nmsgid \"") && lineStarting("\nmsgstr");
 }
 
 // Subtitles that mix UTF-8 lines with 8-bit ones, each line in UTF-8.

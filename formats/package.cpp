@@ -1,8 +1,10 @@
 #include "formats/package.h"
 
 #include <expat.h>
+#include <libdeflate.h>
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -253,6 +255,78 @@ std::string Size(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// A member deflated here, handed to libzip as data already compressed
+// (size, CRC and method known), so that it is not compressed a second
+// time.
+class CDeflated {
+ public:
+  static CDeflated Deflate(std::string_view bytes) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> deflater(
+        libdeflate_alloc_compressor(kLevel), &libdeflate_free_compressor);
+    if (!deflater) throw std::bad_alloc();
+    CDeflated out;
+    out.m_packed.resize(libdeflate_deflate_compress_bound(deflater.get(), bytes.size()));
+    const std::size_t n = libdeflate_deflate_compress(deflater.get(), bytes.data(), bytes.size(),
+                                                      out.m_packed.data(), out.m_packed.size());
+    if (n == 0) throw std::bad_alloc();  // the bound was not enough: cannot happen
+    out.m_packed.resize(n);
+    out.m_size = bytes.size();
+    out.m_crc = libdeflate_crc32(0, bytes.data(), bytes.size());
+    return out;
+  }
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& d = *static_cast<CDeflated*>(self);
+    switch (command) {
+      case ZIP_SOURCE_OPEN: d.m_at = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<zip_uint64_t>(length, d.m_packed.size() - d.m_at));
+        std::memcpy(data, d.m_packed.data() + d.m_at, n);
+        d.m_at += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &d.m_error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                      ZIP_STAT_ENCRYPTION_METHOD;
+        stat->size = d.m_size;
+        stat->comp_size = d.m_packed.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->crc = d.m_crc;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&d.m_error, data, length);
+      case ZIP_SOURCE_FREE: delete &d; return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+      default: zip_error_set(&d.m_error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  CDeflated(CDeflated&& other) noexcept = default;
+  ~CDeflated() { zip_error_fini(&m_error); }
+
+ private:
+  // A fast level: the member is written anew on every conversion, and
+  // the higher ones cost several times as long for a few per cent.
+  static constexpr int kLevel = 1;
+
+  CDeflated() { zip_error_init(&m_error); }
+
+  std::string m_packed;
+  std::uint64_t m_size = 0;
+  std::uint32_t m_crc = 0;
+  std::size_t m_at = 0;
+  zip_error_t m_error;
+};
+
 // An archive over bytes in memory; closing it writes the new archive into
 // the same source.
 class CArchive {
@@ -304,6 +378,12 @@ class CArchive {
       throw CFormatError(name + ": unpacks to " + Size(stat.size) + ", more than the " +
                          Size(limit) + " a member may have; refused");
     }
+    constexpr zip_uint64_t kWhole = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                    ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat.valid & kWhole) == kWhole && stat.comp_method == ZIP_CM_DEFLATE &&
+        stat.encryption_method == ZIP_EM_NONE) {
+      return Inflate(index, name, stat);
+    }
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(m_zip, index, 0),
                                                             &zip_fclose);
     if (!file) throw CFormatError(name + ": " + zip_strerror(m_zip));
@@ -321,6 +401,20 @@ class CArchive {
       }
     }
     return bytes;
+  }
+
+  // Puts data, already deflated by Deflate(), in place of a member.
+  void ReplaceDeflated(std::uint64_t index, const std::string& name, CDeflated deflated) {
+    auto* data = new CDeflated(std::move(deflated));
+    zip_source_t* source = zip_source_function(m_zip, &CDeflated::Callback, data);
+    if (source == nullptr) {
+      delete data;
+      throw CFormatError(name + ": " + zip_strerror(m_zip));
+    }
+    if (zip_file_replace(m_zip, index, source, 0) != 0) {
+      zip_source_free(source);
+      throw CFormatError(name + ": " + zip_strerror(m_zip));
+    }
   }
 
   // Writes the archive with its changes and returns it.
@@ -341,6 +435,37 @@ class CArchive {
   }
 
  private:
+  // The whole member at once: its size is known, so a member that
+  // unpacks to more than it declares stops at the end of the buffer.
+  std::string Inflate(std::uint64_t index, const std::string& name, const zip_stat_t& stat) const {
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+        zip_fopen_index(m_zip, index, ZIP_FL_COMPRESSED), &zip_fclose);
+    if (!file) throw CFormatError(name + ": " + zip_strerror(m_zip));
+    std::string packed(static_cast<std::size_t>(stat.comp_size), '\0');
+    const zip_int64_t read = zip_fread(file.get(), packed.data(), packed.size());
+    if (read < 0) throw CFormatError(name + ": " + zip_file_strerror(file.get()));
+    packed.resize(static_cast<std::size_t>(read));
+    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater) throw std::bad_alloc();
+    std::size_t size = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        inflater.get(), packed.data(), packed.size(), bytes.data(), bytes.size(), &size);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+      throw CFormatError(name + ": unpacks to more than the " + Size(stat.size) +
+                         " it declares; refused");
+    }
+    if (result != LIBDEFLATE_SUCCESS) throw CFormatError(name + ": damaged compressed data");
+    if (size != bytes.size()) {
+      throw CFormatError(name + ": unpacks to less than the " + Size(stat.size) + " it declares");
+    }
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) {
+      throw CFormatError(name + ": CRC error, the member is damaged");
+    }
+    return bytes;
+  }
+
   zip_source_t* m_source = nullptr;
   zip_t* m_zip = nullptr;
 };
@@ -405,8 +530,9 @@ DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionSpec& spec
                              ? "not a .docx package (no word/document.xml in it)"
                              : "not an .odt package (no OpenDocument text mimetype in it)");
     }
-    std::vector<std::string> changed;  // alive until the archive is written
-    changed.reserve(static_cast<std::size_t>(archive.Count()));
+    std::vector<std::string> kept;  // stored members' new bytes, alive until the archive is written
+    kept.reserve(static_cast<std::size_t>(archive.Count()));
+    bool changed = false;
     std::uint64_t total = 0;
     for (std::uint64_t i = 0; i < archive.Count(); ++i) {
       const std::string name = archive.Name(i);
@@ -419,18 +545,23 @@ DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionSpec& spec
       zip_stat_t stat;
       zip_stat_init(&stat);
       zip_stat_index(archive.Zip(), i, 0, &stat);
-      changed.push_back(std::move(converted));
-      const std::string& data = changed.back();
-      zip_source_t* source = zip_source_buffer(archive.Zip(), data.data(), data.size(), 0);
-      if (source == nullptr || zip_file_replace(archive.Zip(), i, source, 0) != 0) {
-        if (source != nullptr) zip_source_free(source);
-        throw CFormatError(name + ": " + zip_strerror(archive.Zip()));
-      }
       const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+      if (stored) {
+        kept.push_back(std::move(converted));
+        const std::string& data = kept.back();
+        zip_source_t* source = zip_source_buffer(archive.Zip(), data.data(), data.size(), 0);
+        if (source == nullptr || zip_file_replace(archive.Zip(), i, source, 0) != 0) {
+          if (source != nullptr) zip_source_free(source);
+          throw CFormatError(name + ": " + zip_strerror(archive.Zip()));
+        }
+      } else {
+        archive.ReplaceDeflated(i, name, CDeflated::Deflate(converted));
+      }
+      changed = true;
       zip_set_file_compression(archive.Zip(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
       if (stat.valid & ZIP_STAT_MTIME) zip_file_set_mtime(archive.Zip(), i, stat.mtime, 0);
     }
-    if (changed.empty()) {
+    if (!changed) {
       outcome.output.assign(bytes);
     } else {
       outcome.output = archive.Close();

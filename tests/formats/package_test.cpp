@@ -48,6 +48,32 @@ std::vector<std::pair<std::string, std::string>> Unzip(const std::string& bytes)
   return members;
 }
 
+// Every member, in order, as stored: its compression method and its
+// bytes still compressed.
+std::vector<std::pair<zip_uint16_t, std::string>> Packed(const std::string& bytes) {
+  std::vector<std::pair<zip_uint16_t, std::string>> members;
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, nullptr);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+  EXPECT_NE(archive, nullptr);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return members;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_index(archive, index, 0, &stat);
+    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    std::string content(static_cast<std::size_t>(stat.comp_size), '\0');
+    EXPECT_EQ(zip_fread(file, content.data(), content.size()),
+              static_cast<zip_int64_t>(content.size()));
+    zip_fclose(file);
+    members.emplace_back(stat.comp_method, content);
+  }
+  zip_discard(archive);
+  return members;
+}
+
 const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 
@@ -261,12 +287,18 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
         ASSERT_TRUE(outcome.converted) << c.what << ": " << outcome.error;
         const auto before = Unzip(original);
         const auto after = Unzip(outcome.output);
+        const auto packedBefore = Packed(original);
+        const auto packedAfter = Packed(outcome.output);
         ASSERT_EQ(before.size(), after.size()) << c.what;
+        ASSERT_EQ(packedAfter.size(), after.size()) << c.what;
         for (std::size_t i = 0; i < before.size(); ++i) {
           const auto& [name, bytes] = before[i];
           ASSERT_EQ(after[i].first, name) << c.what;
+          EXPECT_EQ(packedAfter[i].first, packedBefore[i].first) << c.what << " " << name;
           if (!IsTextMemberName(name)) {
             EXPECT_EQ(after[i].second, bytes) << c.what << " " << name;
+            // Copied as it was, not unpacked and packed again.
+            EXPECT_EQ(packedAfter[i].second, packedBefore[i].second) << c.what << " " << name;
             continue;
           }
           const bool word = c.format == DocumentFormat::docx;
@@ -414,6 +446,8 @@ TEST(FormatPackage, HostileAndBrokenPackagesAreRefusedWithAClearMessage) {
        "word/document.xml: unpacks to 300"},
       {"member unpacks to more than it says",
        WithDeclaredSize(Zip(Docx(big)), "word/document.xml", 1000), "word/document.xml: "},
+      {"member unpacks to less than it says",
+       WithDeclaredSize(good, "word/document.xml", 150000), "word/document.xml: "},
       {"an .odt is no .docx", Zip(Odt(kOdtContent)), "not a .docx package"},
       {"a .docx is no .odt", good, "not an .odt package", DocumentFormat::odt},
   };
