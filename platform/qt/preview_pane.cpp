@@ -192,14 +192,17 @@ QTextDocument* CPreviewPane::BuildDocument(const std::string& bytes, const TextE
     if (counts[kind] > counts[dominantBreak]) dominantBreak = kind;
 
   auto* document = new QTextDocument(this);
-  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+  // The layout comes last: it lays a block out anew for each mark made in
+  // it.
   document->setDefaultFont(font());
   document->setUndoRedoEnabled(false);
   document->setPlainText(text);
   for (qsizetype join : joins) MarkBreak(document->findBlock(static_cast<int>(join + 1)), kJoin);
   if (counts[dominantBreak] != breaks.size()) {
-    // Mixed breaks: mark those that are not the usual kind.
+    // Mixed breaks: mark those that are not the usual kind, in one edit
+    // block, which keeps the cursor from looking up its place on screen.
     QTextCursor cursor(document);
+    cursor.beginEditBlock();
     for (const Break& b : breaks) {
       if (b.kind == dominantBreak) continue;
       const int at = static_cast<int>(b.position);
@@ -213,7 +216,9 @@ QTextDocument* CPreviewPane::BuildDocument(const std::string& bytes, const TextE
         cursor.mergeCharFormat(format);
       }
     }
+    cursor.endEditBlock();
   }
+  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
   document->setUndoRedoEnabled(true);
   document->setModified(false);
   WatchDocument(document);
