@@ -20,6 +20,7 @@
 #include "cli/descriptor_io.h"
 #include "cli/error_report.h"
 #include "engine/detect.h"
+#include "engine/direct_simd.h"
 #include "engine/utf8.h"
 #include "engine/stream.h"
 
@@ -364,14 +365,10 @@ std::size_t LineCut(const unsigned char* bytes, std::size_t length) {
   return static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) + 1;
 }
 
+// Counted in one vector pass: a search for each line break costs a call
+// every few dozen bytes.
 std::uint64_t LinesIn(const unsigned char* bytes, std::size_t length) {
-  std::uint64_t lines = 0;
-  const unsigned char* end = bytes + length;
-  while (const void* found = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes))) {
-    ++lines;
-    bytes = static_cast<const unsigned char*>(found) + 1;
-  }
-  return lines;
+  return detail::CountByte(bytes, length, '\n');
 }
 
 // One input through the general converter. Without markup, the text is cut

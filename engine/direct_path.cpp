@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "engine/code_page_text.h"
 #include "engine/code_point.h"
@@ -74,8 +77,22 @@ inline Decoded DecodeUtf8At(const unsigned char* s, std::size_t available) {
 
 std::unique_ptr<CDirectPath> CDirectPath::Make(const ConversionSpec& spec) {
   if (spec.accurate && spec.change != ScriptChange::none) return nullptr;
-  std::unique_ptr<CDirectPath> path(new CDirectPath);
-  if (!path->Build(spec)) return nullptr;
+  // Building the tables takes about as long as converting a hundred
+  // kilobytes, and a converter is made for each piece of a file: each spec's
+  // are built once and copied.
+  static std::mutex lock;
+  static std::map<std::tuple<Encoding, Encoding, ScriptChange, bool>,
+                  std::unique_ptr<const CDirectPath>>
+      built;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto& prototype = built[{spec.from, spec.to, spec.change, spec.tagged}];
+  if (!prototype) {
+    std::unique_ptr<CDirectPath> path(new CDirectPath);
+    if (!path->Build(spec)) return nullptr;
+    prototype = std::move(path);
+  }
+  std::unique_ptr<CDirectPath> path(new CDirectPath(*prototype));
+  path->m_spec = spec;
   return path;
 }
 
