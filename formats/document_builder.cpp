@@ -55,7 +55,10 @@ void PlaceOf(std::string_view text, std::size_t offset, Encoding encoding, std::
 }
 
 CDocumentBuilder::CDocumentBuilder(std::string_view source, const ConversionSpec& spec)
-    : m_source(source), m_spec(spec), m_flow(spec), m_keep(EncodingOnly(spec)) {}
+    : m_source(source), m_spec(spec), m_flow(spec), m_keep(EncodingOnly(spec)) {
+  m_flow.Reserve(source.size());
+  m_segments.reserve(source.size() / 32);
+}
 
 void CDocumentBuilder::Advance(std::size_t end) {
   if (end < m_at || end > m_source.size()) {
@@ -68,9 +71,8 @@ void CDocumentBuilder::Text(std::size_t end) {
   const std::size_t begin = m_at;
   Advance(end);
   if (begin == end) return;
-  Segment segment{Kind::text, begin, end, 0, {}};
-  segment.piece = m_flow.Add(m_source.substr(begin, end - begin), begin);
-  m_segments.push_back(std::move(segment));
+  m_segments.push_back(
+      Segment{Kind::text, begin, end, m_flow.Add(m_source.substr(begin, end - begin), begin)});
 }
 
 void CDocumentBuilder::Mark(std::size_t end) {
@@ -80,7 +82,7 @@ void CDocumentBuilder::Mark(std::size_t end) {
   if (!m_segments.empty() && m_segments.back().kind == Kind::kept) {
     m_segments.back().end = end;
   } else {
-    m_segments.push_back(Segment{Kind::kept, begin, end, 0, {}});
+    m_segments.push_back(Segment{Kind::kept, begin, end, 0});
   }
 }
 
@@ -93,7 +95,8 @@ void CDocumentBuilder::Keep(std::size_t end, char separator) {
 void CDocumentBuilder::Replace(std::size_t end, std::string bytes, char separator) {
   const std::size_t begin = m_at;
   Advance(end);
-  m_segments.push_back(Segment{Kind::replaced, begin, end, 0, std::move(bytes)});
+  m_segments.push_back(Segment{Kind::replaced, begin, end, m_replacements.size()});
+  m_replacements.push_back(std::move(bytes));
   m_flow.Separate(separator);
 }
 
@@ -134,8 +137,18 @@ void CDocumentBuilder::Finish(DocumentOutcome& outcome) {
   const bool whole = m_flow.Run();
   ConversionReport report = m_flow.Report();
   if (!whole) stopAt = m_flow.StopOffset();
+  // The size it will have when the encoding stays, so that it is not
+  // copied as it grows.
+  std::size_t size = 0;
+  for (const Segment& segment : m_segments) {
+    switch (segment.kind) {
+      case Kind::text: size += whole ? m_flow.Output(segment.piece).size() : 0; break;
+      case Kind::kept: size += segment.end - segment.begin; break;
+      case Kind::replaced: size += m_replacements[segment.piece].size(); break;
+    }
+  }
   std::string out;
-  out.reserve(m_source.size() + m_source.size() / 8);
+  out.reserve(size);
   for (const Segment& segment : m_segments) {
     switch (segment.kind) {
       case Kind::text:
@@ -145,7 +158,7 @@ void CDocumentBuilder::Finish(DocumentOutcome& outcome) {
         // Converted even after a stop: the earliest place is the one to report.
         AppendKept(segment.begin, segment.end, out, report, stopAt);
         break;
-      case Kind::replaced: out.append(segment.bytes); break;
+      case Kind::replaced: out.append(m_replacements[segment.piece]); break;
     }
   }
   outcome.report = report;

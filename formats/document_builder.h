@@ -50,8 +50,7 @@ class CDocumentBuilder {
   struct Segment {
     Kind kind;
     std::size_t begin, end;  // source range
-    std::size_t piece = 0;   // text: its number in the flow
-    std::string bytes;       // replaced
+    std::size_t piece = 0;   // text: its number in the flow; replaced: in m_replacements
   };
 
   void Advance(std::size_t end);
@@ -63,6 +62,7 @@ class CDocumentBuilder {
   CFlow m_flow;
   CConverter m_keep;  // the encoding alone
   std::vector<Segment> m_segments;
+  std::vector<std::string> m_replacements;
   std::size_t m_at = 0;
   bool m_wordOpen = false;  // the last piece was text or a mark
 };

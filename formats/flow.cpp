@@ -1,9 +1,12 @@
 #include "formats/flow.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "engine/code_page_text.h"
 #include "engine/utf8.h"
+#include "formats/scan.h"
 
 namespace tavrik::formats {
 namespace {
@@ -13,14 +16,30 @@ namespace {
 constexpr std::size_t kLongWord = 4096;
 constexpr std::size_t kChunk = 1u << 20;
 
-bool IsSpace(unsigned char c) {
+constexpr bool IsSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 std::size_t RunEnd(std::string_view text, std::size_t from) {
-  const bool space = IsSpace(static_cast<unsigned char>(text[from]));
+  const unsigned char first = static_cast<unsigned char>(text[from]);
   std::size_t i = from + 1;
-  while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i])) == space) ++i;
+  if (IsSpace(first)) {
+    while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+  }
+  // A word: eight bytes at a time while none of them is below '!' (every
+  // space is; the high bit of a UTF-8 byte keeps it out of the test).
+  while (i + 8 <= text.size()) {
+    const std::uint64_t low = BytesBelow(Load8(text, i), 0x21);
+    if (low == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+    while (i < text.size() && !IsSpace(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+  }
+  while (i < text.size() && !IsSpace(static_cast<unsigned char>(text[i]))) ++i;
   return i;
 }
 
@@ -124,24 +143,32 @@ void CFlow::Separate(char c) {
   m_text.push_back(c);
 }
 
-void CFlow::Convert(CConverter& converter, std::string_view text, std::string& out) {
+char* CBytes::Room(std::size_t n) {
+  if (m_capacity - m_size < n) {
+    const std::size_t capacity = std::max(m_size + n, m_capacity + m_capacity / 2);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+  }
+  return m_data.get() + m_size;
+}
+
+void CFlow::Convert(CConverter& converter, std::string_view text, CBytes& out) {
+  // Room for all of it at once: growing chunk by chunk copies the output.
+  const std::size_t chunks = text.size() / kChunk + 1;
+  out.Room(4 * text.size() + (chunks + 1) * CConverter::OutputRoom(0));
   for (std::size_t at = 0; at < text.size() && !converter.Stopped(); at += kChunk) {
     const std::size_t length = std::min(kChunk, text.size() - at);
-    const std::size_t old = out.size();
-    out.resize(old + CConverter::OutputRoom(length));
-    const std::size_t n = converter.Convert(
-        reinterpret_cast<const unsigned char*>(text.data() + at), length,
-        reinterpret_cast<unsigned char*>(out.data() + old));
-    out.resize(old + n);
+    out.Grow(converter.Convert(reinterpret_cast<const unsigned char*>(text.data() + at), length,
+                               reinterpret_cast<unsigned char*>(out.Room(
+                                   CConverter::OutputRoom(length)))));
   }
-  const std::size_t old = out.size();
-  out.resize(old + CConverter::OutputRoom(0));
-  const std::size_t n = converter.Finish(reinterpret_cast<unsigned char*>(out.data() + old));
-  out.resize(old + n);
+  out.Grow(converter.Finish(reinterpret_cast<unsigned char*>(out.Room(CConverter::OutputRoom(0)))));
 }
 
 bool CFlow::Run() {
-  m_out.clear();
+  m_out.Clear();
   Convert(m_converter, m_text, m_out);
   m_report = m_converter.Report();
   if (m_report.invalidBytes > 0) m_report.firstInvalidOffset = SourceOffset(m_report.firstInvalidOffset);
@@ -155,7 +182,7 @@ bool CFlow::Run() {
 
 std::string_view CFlow::Output(std::size_t piece) const {
   const Piece& p = m_pieces[piece];
-  return std::string_view(m_out).substr(p.outBegin, p.outEnd - p.outBegin);
+  return m_out.View().substr(p.outBegin, p.outEnd - p.outBegin);
 }
 
 // Walks the runs of whitespace and of other characters of the text and of
@@ -163,7 +190,7 @@ std::string_view CFlow::Output(std::size_t piece) const {
 // output. False if the two do not have the same runs.
 bool CFlow::LineUp() {
   const std::string_view in(m_text);
-  const std::string_view out(m_out);
+  const std::string_view out = m_out.View();
   Stretch t{0, 0, false};
   Stretch o{0, 0, false};
   const auto next = [&]() -> bool {
@@ -220,7 +247,7 @@ bool CFlow::LineUp() {
 
 std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_t at) {
   const std::string_view start = std::string_view(m_text).substr(in.begin, at - in.begin);
-  const std::string_view word = std::string_view(m_out).substr(out.begin, out.end - out.begin);
+  const std::string_view word = m_out.View().substr(out.begin, out.end - out.begin);
   // Counting letters is enough where the word came out as its letters say
   // (it nearly always does); elsewhere the start of it is converted alone.
   if (m_checkedWord != in.begin) {
@@ -234,20 +261,20 @@ std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_
   if (m_lettersTell) {
     characters = LetterCount(start, m_spec.from, m_spec.change);
   } else {
-    m_scratch.clear();
+    m_scratch.Clear();
     Convert(m_part, start, m_scratch);
-    characters = CharacterCount(m_scratch, m_spec.to);
+    characters = CharacterCount(m_scratch.View(), m_spec.to);
   }
   return out.begin + ByteOfCharacter(word, characters, m_spec.to);
 }
 
 void CFlow::PieceByPiece() {
   m_pieceByPiece = true;
-  m_out.clear();
+  m_out.Clear();
   for (Piece& piece : m_pieces) {
-    piece.outBegin = m_out.size();
+    piece.outBegin = m_out.Size();
     Convert(m_part, std::string_view(m_text).substr(piece.begin, piece.end - piece.begin), m_out);
-    piece.outEnd = m_out.size();
+    piece.outEnd = m_out.Size();
   }
 }
 

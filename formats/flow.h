@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,30 @@ namespace tavrik::formats {
 // Source bytes, or a converter's output, in one encoding.
 std::size_t CharacterCount(std::string_view bytes, Encoding encoding);
 
+// Bytes grown without being filled first: a converter is given four times
+// its input as room and most of it is never written.
+class CBytes {
+ public:
+  void Clear() { m_size = 0; }
+  std::size_t Size() const { return m_size; }
+  // Room for n more bytes after the end, to be taken with Grow().
+  char* Room(std::size_t n);
+  void Grow(std::size_t n) { m_size += n; }
+  std::string_view View() const { return std::string_view(m_data.get(), m_size); }
+
+ private:
+  std::unique_ptr<char[]> m_data;
+  std::size_t m_size = 0;
+  std::size_t m_capacity = 0;
+};
+
 class CFlow {
  public:
   // spec's tagged and addBom are ignored: the pieces are text.
   explicit CFlow(const ConversionSpec& spec);
 
+  // Room for the text of a document of this many bytes.
+  void Reserve(std::size_t bytes) { m_text.reserve(bytes); }
   // A piece of text, at sourceOffset of the document; returns its number.
   // A piece that follows another directly continues its words.
   std::size_t Add(std::string_view text, std::uint64_t sourceOffset);
@@ -56,7 +76,7 @@ class CFlow {
     bool space;
   };
 
-  void Convert(CConverter& converter, std::string_view text, std::string& out);
+  void Convert(CConverter& converter, std::string_view text, CBytes& out);
   bool LineUp();
   void PieceByPiece();
   std::uint64_t SourceOffset(std::size_t textOffset) const;
@@ -66,13 +86,13 @@ class CFlow {
   ConversionSpec m_spec;
   std::string m_text;
   std::vector<Piece> m_pieces;
-  std::string m_out;
+  CBytes m_out;
   ConversionReport m_report;
   std::uint64_t m_stopOffset = 0;
   bool m_pieceByPiece = false;
   CConverter m_converter;
   CConverter m_part;  // the start of a word, to find where a boundary in it goes
-  std::string m_scratch;
+  CBytes m_scratch;
   std::size_t m_checkedWord = static_cast<std::size_t>(-1);  // the word m_lettersTell is of
   bool m_lettersTell = false;
 };

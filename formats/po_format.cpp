@@ -4,6 +4,8 @@
 // gets the language and charset of the converted catalogue.
 #include "formats/text_formats.h"
 
+#include "formats/scan.h"
+
 namespace tavrik::formats {
 namespace {
 
@@ -223,8 +225,8 @@ class CPo {
       }
       if (i == end || m_s[i] == '#') return;
       if (m_s[i] != '"') Fail("unexpected text after a string");
-      std::size_t j = i + 1;
-      while (j < end && m_s[j] != '"' && m_s[j] != '\n') j += m_s[j] == '\\' ? 2 : 1;
+      std::size_t j = FindAny<'"', '\n', '\\'>(m_s, i + 1, end);
+      while (j < end && m_s[j] == '\\') j = FindAny<'"', '\n', '\\'>(m_s, j + 2, end);
       if (j >= end || m_s[j] != '"') Fail("string not closed");
       String(i + 1, j);
       i = j + 1;
@@ -247,7 +249,7 @@ class CPo {
     }
     m_firstString = false;
     std::size_t i = begin;
-    while (i < end) {
+    while ((i = FindAny<'\\', '%', '{', '<'>(m_s, i, end)) < end) {
       const char c = m_s[i];
       std::size_t kept = 0;
       char separator = ' ';
