@@ -146,6 +146,24 @@ class CConverter::CImpl {
     std::size_t tag = 0;  // in tagged text, where the next tag starts
     while (i < length) {
       if (Clean() && m_depth == 0) {
+        if (m_spec.tagged && chunk[i] == '<') {
+          // A tag of ASCII closed in this chunk goes out as it is, as the
+          // code points would write it.
+          std::size_t close = i + 1;
+          while (close < length && chunk[close] != '>' && chunk[close] != '<' &&
+                 chunk[close] < 0x80) {
+            ++close;
+          }
+          if (close < length && chunk[close] == '>') {
+            const std::size_t n = close + 1 - i;
+            std::memcpy(out + written, chunk + i, n);
+            CountPosition(out + written, n);
+            written += n;
+            m_offset += n;
+            i += n;
+            continue;
+          }
+        }
         std::size_t end = length;
         if (m_spec.tagged) {
           if (tag <= i) {
@@ -154,7 +172,7 @@ class CConverter::CImpl {
                                          static_cast<const unsigned char*>(found) - chunk)
                                    : length;
           }
-          end = tag;
+          end = tag < length ? tag + 1 : length;  // the stage stops at the "<"
         }
         const accurate::PlainUtf8Result run =
             m_plain->RunPlainUtf8(chunk + i, end - i, out + written);
@@ -163,6 +181,7 @@ class CConverter::CImpl {
         written += run.written;
         m_offset += run.consumed;
         if (i == length) break;
+        if (run.consumed > 0 && m_spec.tagged && chunk[i] == '<') continue;  // the tag above
       }
       std::size_t step = 1;
       while (i + step < length && !IsPieceEnd(chunk[i + step - 1])) ++step;

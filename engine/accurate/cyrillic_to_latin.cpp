@@ -178,6 +178,7 @@ class CCyrillicToLatin final : public CUtf8Stage {
         letters = 0;
         lastUpper = false;
       }
+      if (c == U'<') break;  // a tag, in tagged text: the converter takes it
       if (k & kLineBreak) m_previous = Vote::none;
       std::memcpy(o, s + p, len);
       o += len;

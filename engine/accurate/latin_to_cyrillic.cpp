@@ -202,7 +202,10 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       if ((prev & kUpper) && !(k & kLower)) {
         if ((k & kLatin) || wordLetters != 1 || IsRomanLetter(wordFirst)) break;
       }
-      if (k & kSpace) {
+      // In tagged text a tag ends the run as the end of the text before it
+      // would; the converter takes the tag.
+      const bool tag = m_options.tagged && c == U'<';
+      if ((k & kSpace) || tag) {
         if (word) {
           m_previous = !(bits[wordFirst] & kUpper) ? Vote::small
                        : wordLetters > 1           ? Vote::title
@@ -213,6 +216,11 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         }
         if (diacritic) m_sawDiacritic = true;
         diacritic = false;
+        if (tag) {
+          runStart = p;
+          oRun = o;
+          break;
+        }
         if (k & kLineBreak) {
           m_previous = Vote::none;
           kept = false;

@@ -406,7 +406,9 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "Windows", "iPhone", "snake_case", "ćevapi", "šuma,", "đak.", "1999.", "MP3", "&nbsp;",
       "c\xCC\x8C", "a\xCC\x81", "\xFF", "\xC4", "<b>", "</b>", "<a href=\"x\">", "\n", "\r\n",
       "Љубав", "ЉУБАВ", "Њ", "Џ", "ЊЕГОШ", "Џорџ", "њива", "шећер", "Ђурђевдан", "ИИ", "а",
-      "Щука", "Юг", "ЯМА", "е\xCC\x81", "\xD0", "—", "„navodnici“", "~Datoteka", "_Otvori"};
+      "Щука", "Юг", "ЯМА", "е\xCC\x81", "\xD0", "—", "„navodnici“", "~Datoteka", "_Otvori",
+      "<b>ljubav</b>", "reč<i>", "</i>njiva", "PDF</b>", "U<b>", "Њ<i>", "<p>ЊЕГОШ</p>", "a<b",
+      "<i č>", "x>y", "<!-- a -->", "шума<b>", "</b>Џ"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
