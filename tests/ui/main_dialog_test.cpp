@@ -1240,6 +1240,21 @@ class MainDialogTest : public QObject {
     QCOMPARE(ReadBytes(File("b.txt")), bytes.toStdString());
   }
 
+  // What is copied from the preview reads as lines elsewhere: one LF a
+  // break, whatever the break in the file.
+  void copiedLinesEndInLineFeeds() {
+    WriteBytes(File("a.txt"), "ab\r\ncd\ref\ngh");
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      w.Click(IDC_OPEN);
+      w.Pane()->setFocus();
+      QTest::keyClick(w.Pane(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(w.Pane(), Qt::Key_C, Qt::ControlModifier);
+      QCOMPARE(QApplication::clipboard()->text(), QString("ab\ncd\nef\ngh"));
+      QTest::keyClick(w.widget, Qt::Key_Escape);
+    });
+  }
+
   // Backspace at the start of a line takes exactly the break before it,
   // wherever the line is and whatever its break; the keys move line by line
   // through the whole text.
