@@ -65,8 +65,14 @@ class CConverter::CImpl {
       m_legacy = std::make_unique<CStreamConverter>(kind, spec.tagged, path);
       return;
     }
-    if (spec.change != ScriptChange::none && spec.accurate && !referenceOnly &&
-        spec.from == Encoding::utf8 && spec.to == Encoding::utf8) {
+    const bool utf8 = spec.from == Encoding::utf8 && spec.to == Encoding::utf8;
+    if (spec.change == ScriptChange::latinToCyrillic && spec.accurate) {
+      // The tags tell it where script and style elements are.
+      auto stage = accurate::MakeLatinToCyrillic(spec.accurateOptions);
+      if (spec.tagged) m_markup = stage.get();
+      if (utf8 && !referenceOnly) m_plain = stage.get();
+      m_stage = std::move(stage);
+    } else if (spec.change != ScriptChange::none && spec.accurate && utf8 && !referenceOnly) {
       // UTF-8 both ways: the plain text goes straight through the stage's
       // byte path, the rest through the code points.
       auto stage = accurate::MakeUtf8Stage(spec.change, spec.accurateOptions);
@@ -156,6 +162,10 @@ class CConverter::CImpl {
           }
           if (close < length && chunk[close] == '>') {
             const std::size_t n = close + 1 - i;
+            if (m_markup != nullptr) {
+              m_tag.assign(chunk + i + 1, chunk + close);
+              m_markup->Markup(m_tag.data(), m_tag.size());
+            }
             std::memcpy(out + written, chunk + i, n);
             CountPosition(out + written, n);
             written += n;
@@ -372,14 +382,23 @@ class CConverter::CImpl {
         if (j == n) break;
         m_changed.push_back(U'<');
         m_depth = 1;
+        m_tag.clear();
         i = j + 1;
       } else {
         std::size_t j = i;
         while (j < n && text[j] != U'<' && text[j] != U'>') ++j;
         m_changed.insert(m_changed.end(), text + i, text + j);
+        if (m_markup != nullptr) m_tag.append(text + i, text + j);
         if (j == n) break;
         m_changed.push_back(text[j]);
         m_depth += text[j] == U'<' ? 1 : -1;
+        if (m_markup != nullptr) {
+          if (m_depth == 0) {
+            m_markup->Markup(m_tag.data(), m_tag.size());
+          } else {
+            m_tag.push_back(text[j]);
+          }
+        }
         i = j + 1;
       }
     }
@@ -446,6 +465,8 @@ class CConverter::CImpl {
   std::unique_ptr<detail::CDirectPath> m_direct;
   std::unique_ptr<CScriptStage> m_stage;
   accurate::CUtf8Stage* m_plain = nullptr;  // m_stage, where it has a byte path
+  accurate::CLatinToCyrillicStage* m_markup = nullptr;  // m_stage, where it reads the tags
+  std::u32string m_tag;                                 // the tag being read
   bool m_compose = false;
   std::array<char32_t, 256> m_decode{};
   std::vector<char32_t> m_text;

@@ -396,6 +396,42 @@ TEST(AccurateStage, LongRunsWithoutSpacesAreTakenInPieces) {
   EXPECT_EQ(out, std::u32string(20000, U'а') + U" Њ");
 }
 
+// The converter shows the stage its tags: script and style elements keep
+// their text, in UTF-8 and from CP1250, whatever the chunks.
+TEST(AccurateStaysLatin, ScriptAndStyleInTaggedText) {
+  const std::string text =
+      "<p>Zdravo</p><script>var poruka = \"Zdravo\"; if (a < b && c > d) {}</script>\n"
+      "<STYLE type=\"text/css\">p { color: red }</STYLE><p>Ljubav</p><script src=\"a.js\"/>"
+      "<p>Kraj</p>";
+  const std::string expected =
+      "<p>Здраво</p><script>var poruka = \"Zdravo\"; if (a < b && c > d) {}</script>\n"
+      "<STYLE type=\"text/css\">p { color: red }</STYLE><p>Љубав</p><script src=\"a.js\"/>"
+      "<p>Крај</p>";
+  for (const Encoding from : {Encoding::utf8, Encoding::cp1250}) {
+    ConversionSpec spec;
+    spec.from = from;
+    spec.to = Encoding::utf8;
+    spec.change = ScriptChange::latinToCyrillic;
+    spec.tagged = spec.accurateOptions.tagged = true;
+    spec.accurate = true;
+    EXPECT_EQ(ConvertString(spec, text), expected);
+    EXPECT_EQ(ConvertString(spec, text, nullptr, true), expected);
+    for (const std::size_t chunk : {1u, 7u}) {
+      CConverter converter(spec);
+      std::string out;
+      std::vector<unsigned char> room(CConverter::OutputRoom(chunk));
+      for (std::size_t at = 0; at < text.size(); at += chunk) {
+        const std::size_t written =
+            converter.Convert(reinterpret_cast<const unsigned char*>(text.data()) + at,
+                              std::min(chunk, text.size() - at), room.data());
+        out.append(reinterpret_cast<const char*>(room.data()), written);
+      }
+      out.append(reinterpret_cast<const char*>(room.data()), converter.Finish(room.data()));
+      EXPECT_EQ(out, expected) << chunk;
+    }
+  }
+}
+
 // UTF-8 to UTF-8, the converter takes the plain text through the stages'
 // byte path and the rest through the code points: the bytes and the report
 // are those of the code points alone, whatever the chunks.
