@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,27 @@ void BM_QtSetPlainTextShownUtf8(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QtSetPlainTextShownUtf8)->Unit(benchmark::kMillisecond);
+
+// One typed letter in the middle of the text, painted.
+void BM_Keystroke(benchmark::State& state, const char* lineBreak) {
+  tavrik::CPreviewPane pane;
+  pane.SetLimitText(4'000'000);
+  pane.resize(580, 170);
+  pane.show();
+  pane.SetBytes(Text(2'000'000, lineBreak));
+  QTextCursor cursor = pane.textCursor();
+  cursor.setPosition(1'000'000);
+  pane.setTextCursor(cursor);
+  pane.ensureCursorVisible();
+  pane.repaint();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&pane, &press);
+    pane.repaint();
+  }
+}
+BENCHMARK_CAPTURE(BM_Keystroke, crlf, "\r\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Keystroke, one_line, " ")->Unit(benchmark::kMillisecond);
 
 void BM_SetBytesMixedBreaks(benchmark::State& state) {
   std::string bytes = Text(2'000'000, "\r\n");
