@@ -1182,9 +1182,12 @@ class MainDialogTest : public QObject {
       QVERIFY2(w.Status().contains(QString::fromUtf8("Tekst izgleda kao UTF-8")),
                qPrintable(w.Status()));
       QVERIFY2(w.Status().contains(offeredText), qPrintable(w.Status()));
-      // Another command first: still the user's choice, and the offer stays
-      // until something else is said.
+      // Other choices meanwhile: still the user's conversion, and the offer
+      // stays.
+      QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
+      QTest::mouseClick(w.Check(IDC_TAGGED), Qt::LeftButton);
       QCOMPARE(w.dialog.document().kind, chosen);
+      QVERIFY(w.Button(IDC_OFFER)->isVisible());
       QTest::mouseClick(w.Button(IDC_OFFER), Qt::LeftButton);
       QCOMPARE(w.List()->currentText(), offeredText);
       QCOMPARE(w.dialog.document().kind, offered);
