@@ -3,9 +3,19 @@
 // Latin to Cyrillic, beside the conversion of the same text as one plain
 // text. The document should take no more than three times its text.
 // Argument 0: literal rules, 1: accurate.
+//
+// The document is converted as often as the benchmark decides, then its
+// text alone as often, right after: the counter x_text is the ratio of
+// the two (their fastest times, best_ms and text_ms) in this run. BM_DocxFloor puts what a package cannot go
+// without (parsing the member, deflating it again) beside the same text.
 #include <benchmark/benchmark.h>
+#include <expat.h>
+#include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +62,8 @@ std::vector<std::string> Words() {
 
 struct Sample {
   std::string document;
-  std::string text;  // its text pieces, one after the other
+  std::string text;    // its text pieces, one after the other
+  std::string member;  // a package's document.xml
 };
 
 const Sample& Po() {
@@ -104,6 +115,7 @@ const Sample& Docx() {
       xml += "</w:p>";
     }
     xml += "</w:body></w:document>";
+    s.member = xml;
     // The text alone, as the paragraphs read.
     for (std::size_t at = 0; (at = xml.find("<w:t", at)) != std::string::npos;) {
       const std::size_t begin = xml.find('>', at) + 1;
@@ -138,48 +150,108 @@ const Sample& Docx() {
   return sample;
 }
 
-void BM_PoDocument(benchmark::State& state) {
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// document() in the benchmark's loop, then its text alone as many times
+// right after it; the iteration time is the document's. The ratio is of
+// the fastest of each: other jobs on the machine only ever add time.
+void AgainstText(benchmark::State& state, const std::string& text,
+                 const std::function<void()>& document) {
+  const ConversionSpec spec = Spec(state.range(0) != 0);
+  double documentTime = 1e9;
+  for (auto _ : state) {
+    const double d = Seconds(document);
+    documentTime = std::min(documentTime, d);
+    state.SetIterationTime(d);
+  }
+  double textTime = 1e9;
+  for (std::int64_t i = 0; i < std::max<std::int64_t>(state.iterations(), 3); ++i) {
+    textTime = std::min(textTime, Seconds([&] {
+      benchmark::DoNotOptimize(ConvertString(spec, text).data());
+    }));
+  }
+  state.counters["best_ms"] = 1000 * documentTime;
+  state.counters["text_ms"] = 1000 * textTime;
+  state.counters["x_text"] = documentTime / textTime;
+}
+
+void BM_Po(benchmark::State& state) {
   const Sample& po = Po();
   const ConversionSpec spec = Spec(state.range(0) != 0);
-  for (auto _ : state) {
+  AgainstText(state, po.text, [&] {
     const formats::DocumentOutcome outcome =
         formats::ConvertDocumentText(formats::DocumentFormat::po, spec, po.document);
     if (!outcome.converted) state.SkipWithError(formats::FailureText(outcome).c_str());
     benchmark::DoNotOptimize(outcome.output.data());
-  }
+  });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * po.document.size()));
 }
 
-void BM_PoTextAlone(benchmark::State& state) {
-  const Sample& po = Po();
-  const ConversionSpec spec = Spec(state.range(0) != 0);
-  for (auto _ : state) benchmark::DoNotOptimize(ConvertString(spec, po.text).data());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * po.text.size()));
-}
-
-void BM_DocxDocument(benchmark::State& state) {
+void BM_Docx(benchmark::State& state) {
   const Sample& docx = Docx();
   const ConversionSpec spec = Spec(state.range(0) != 0);
-  for (auto _ : state) {
+  AgainstText(state, docx.text, [&] {
     const formats::DocumentOutcome outcome =
         formats::ConvertPackage(formats::DocumentFormat::docx, spec, docx.document);
     if (!outcome.converted) state.SkipWithError(outcome.error.c_str());
     benchmark::DoNotOptimize(outcome.output.data());
-  }
+  });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * docx.document.size()));
 }
 
-void BM_DocxTextAlone(benchmark::State& state) {
+// What the .docx cannot go below, against its text (literal), by the
+// argument: 0 the member parsed by expat with no handlers, 1 the member
+// deflated by libdeflate at the level the packages are written with,
+// 2 both (with the member unpacked first).
+void BM_DocxFloor(benchmark::State& state) {
   const Sample& docx = Docx();
-  const ConversionSpec spec = Spec(state.range(0) != 0);
-  for (auto _ : state) benchmark::DoNotOptimize(ConvertString(spec, docx.text).data());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * docx.text.size()));
+  const std::string& xml = docx.member;
+  std::string packed(xml.size() + (1 << 16), '\0');
+  libdeflate_compressor* deflater = libdeflate_alloc_compressor(1);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  const std::size_t packedSize =
+      libdeflate_deflate_compress(deflater, xml.data(), xml.size(), packed.data(), packed.size());
+  std::string unpacked(xml.size(), '\0');
+  const auto parse = [&] {
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) != XML_STATUS_OK) {
+      state.SkipWithError("member not well-formed");
+    }
+    XML_ParserFree(parser);
+  };
+  const auto deflate = [&] {
+    benchmark::DoNotOptimize(libdeflate_deflate_compress(deflater, xml.data(), xml.size(),
+                                                         packed.data(), packed.size()));
+  };
+  const auto inflate = [&] {
+    std::size_t n = 0;
+    libdeflate_deflate_decompress(inflater, packed.data(), packedSize, unpacked.data(),
+                                  unpacked.size(), &n);
+    benchmark::DoNotOptimize(unpacked.data());
+  };
+  const std::int64_t which = state.range(1);
+  state.SetLabel(which == 0 ? "parse" : which == 1 ? "deflate" : "inflate+parse+deflate");
+  AgainstText(state, docx.text, [&] {
+    if (which == 2) inflate();
+    if (which != 1) parse();
+    if (which != 0) deflate();
+  });
+  libdeflate_free_compressor(deflater);
+  libdeflate_free_decompressor(inflater);
 }
 
-BENCHMARK(BM_PoDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoTextAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocxDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocxTextAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Po)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Docx)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocxFloor)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

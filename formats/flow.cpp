@@ -20,15 +20,10 @@ constexpr bool IsSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::size_t RunEnd(std::string_view text, std::size_t from) {
-  const unsigned char first = static_cast<unsigned char>(text[from]);
-  std::size_t i = from + 1;
-  if (IsSpace(first)) {
-    while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) ++i;
-    return i;
-  }
-  // A word: eight bytes at a time while none of them is below '!' (every
-  // space is; the high bit of a UTF-8 byte keeps it out of the test).
+// The end of the word that goes on at i.
+inline std::size_t WordEnd(std::string_view text, std::size_t i) {
+  // Eight bytes at a time while none of them is below '!' (every space
+  // is; the high bit of a UTF-8 byte keeps it out of the test).
   while (i + 8 <= text.size()) {
     const std::uint64_t low = BytesBelow(Load8(text, i), 0x21);
     if (low == 0) {
@@ -36,8 +31,8 @@ std::size_t RunEnd(std::string_view text, std::size_t from) {
       continue;
     }
     i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
-    while (i < text.size() && !IsSpace(static_cast<unsigned char>(text[i]))) ++i;
-    return i;
+    if (IsSpace(static_cast<unsigned char>(text[i]))) return i;
+    break;  // a control character: the rest byte by byte
   }
   while (i < text.size() && !IsSpace(static_cast<unsigned char>(text[i]))) ++i;
   return i;
@@ -199,12 +194,26 @@ bool CFlow::LineUp() {
     if (t.begin >= in.size() || o.begin >= out.size()) {
       return t.begin >= in.size() && o.begin >= out.size();
     }
-    t.end = RunEnd(in, t.begin);
-    o.end = RunEnd(out, o.begin);
     t.space = IsSpace(static_cast<unsigned char>(in[t.begin]));
     o.space = IsSpace(static_cast<unsigned char>(out[o.begin]));
     if (t.space != o.space) return false;
-    return !t.space || in.substr(t.begin, t.end - t.begin) == out.substr(o.begin, o.end - o.begin);
+    if (!t.space) {
+      t.end = WordEnd(in, t.begin + 1);
+      o.end = WordEnd(out, o.begin + 1);
+      return true;
+    }
+    // Whitespace must come out as it went in, byte for byte.
+    std::size_t i = t.begin;
+    std::size_t j = o.begin;
+    while (i < in.size() && j < out.size() && in[i] == out[j] &&
+           IsSpace(static_cast<unsigned char>(in[i]))) {
+      ++i;
+      ++j;
+    }
+    t.end = i;
+    o.end = j;
+    return (i == in.size() || !IsSpace(static_cast<unsigned char>(in[i]))) &&
+           (j == out.size() || !IsSpace(static_cast<unsigned char>(out[j])));
   };
   if (!next() && !(in.empty() && out.empty())) return false;
   std::size_t lastIn = static_cast<std::size_t>(-1);

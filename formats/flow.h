@@ -44,7 +44,10 @@ class CFlow {
   explicit CFlow(const ConversionSpec& spec);
 
   // Room for the text of a document of this many bytes.
-  void Reserve(std::size_t bytes) { m_text.reserve(bytes); }
+  void Reserve(std::size_t bytes) {
+    m_text.reserve(bytes);
+    m_pieces.reserve(bytes / 64);
+  }
   // A piece of text, at sourceOffset of the document; returns its number.
   // A piece that follows another directly continues its words.
   std::size_t Add(std::string_view text, std::uint64_t sourceOffset);

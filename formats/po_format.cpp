@@ -4,6 +4,8 @@
 // gets the language and charset of the converted catalogue.
 #include "formats/text_formats.h"
 
+#include <cstring>
+
 #include "formats/scan.h"
 
 namespace tavrik::formats {
@@ -225,12 +227,27 @@ class CPo {
       }
       if (i == end || m_s[i] == '#') return;
       if (m_s[i] != '"') Fail("unexpected text after a string");
-      std::size_t j = FindAny<'"', '\n', '\\'>(m_s, i + 1, end);
-      while (j < end && m_s[j] == '\\') j = FindAny<'"', '\n', '\\'>(m_s, j + 2, end);
-      if (j >= end || m_s[j] != '"') Fail("string not closed");
+      const std::size_t j = ClosingQuote(i + 1, end);
+      if (j >= end) Fail("string not closed");
       String(i + 1, j);
       i = j + 1;
     }
+  }
+
+  // The quote that ends a string starting at begin on a line ending at
+  // end (a line holds no '\n' before its last byte), else end: one not
+  // escaped, that is after an even number of backslashes.
+  std::size_t ClosingQuote(std::size_t begin, std::size_t end) const {
+    for (std::size_t from = begin; from < end;) {
+      const void* found = std::memchr(m_s.data() + from, '"', end - from);
+      if (found == nullptr) return end;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - m_s.data());
+      std::size_t backslashes = 0;
+      while (at - backslashes > begin && m_s[at - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return at;
+      from = at + 1;
+    }
+    return end;
   }
 
   void String(std::size_t begin, std::size_t end) {
