@@ -1,7 +1,10 @@
 // The preview pane: a plain-text editor that shows bytes as text in the
 // encoding it is given and gives exactly those bytes back, line breaks (LF,
 // CR LF, lone CR) included. A replaced text (a conversion) is one step of
-// the undo history, together with the encoding it was shown in.
+// the undo history, together with the encoding it was shown in. A line of
+// more than 4,096 characters shows in pieces of at most that many, one under
+// the other; its bytes stay one line. In UTF-8, U+2028, U+2029, U+FDD0 and
+// U+FDD1 show as the marks of their bytes.
 #pragma once
 
 #include <string>
