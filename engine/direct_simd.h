@@ -68,7 +68,7 @@ std::size_t CountByte(const unsigned char* text, std::size_t length, unsigned ch
 // Builds the trees of tables once their groups are filled in.
 void PrepareSimdTables(SimdTables& tables);
 
-// Converts whole blocks of 16 from source[i]; returns the new i and moves
+// Converts whole blocks of 32 from source[i]; returns the new i and moves
 // out on. Stops at the first block it cannot take.
 std::size_t SimdBlocks(const SimdTables& tables, const unsigned char* source, std::size_t i,
                        std::size_t length, unsigned char*& out);

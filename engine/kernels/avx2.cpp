@@ -280,25 +280,40 @@ TAVRIK_AVX2 inline void Store(unsigned char* p, __m256i v) {
 // The loops take 64 bytes at a time, so that the scalar work on masks is
 // shared by two vectors; the portable kernels finish each piece.
 
-template <bool kTagged, typename Lookup>
+// A piece at least this long is written past the caches, as memcpy does:
+// it would not stay in them, and stores that bypass them need not read
+// each line in first.
+constexpr std::size_t kStreamFrom = 4u << 20;
+
+// kStream: destination is 32-byte aligned, and the stores bypass the caches.
+template <bool kTagged, bool kStream, typename Lookup>
 TAVRIK_AVX2 std::size_t MapBlocks(const Lookup& lookup, const unsigned char* source,
                                   unsigned char* destination, std::size_t length,
                                   std::int64_t& depth) {
   std::size_t i = 0;
   // A local depth, which the stores through destination cannot alias.
   std::int64_t d = depth;
+  const auto put = [](unsigned char* p, __m256i v) TAVRIK_AVX2 {
+    if constexpr (kStream) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    } else {
+      Store(p, v);
+    }
+  };
   for (; i + 64 <= length; i += 64) {
     const __m256i a = Load(source + i);
     const __m256i b = Load(source + i + 32);
     if constexpr (kTagged) {
       const std::uint64_t inside = InsideMask(a, b, d);
-      Store(destination + i, _mm256_blendv_epi8(lookup(a), a, ExpandMask(inside)));
-      Store(destination + i + 32, _mm256_blendv_epi8(lookup(b), b, ExpandMask(inside >> 32)));
+      put(destination + i, _mm256_blendv_epi8(lookup(a), a, ExpandMask(inside)));
+      put(destination + i + 32, _mm256_blendv_epi8(lookup(b), b, ExpandMask(inside >> 32)));
     } else {
-      Store(destination + i, lookup(a));
-      Store(destination + i + 32, lookup(b));
+      put(destination + i, lookup(a));
+      put(destination + i + 32, lookup(b));
     }
   }
+  // Streamed stores are ordered before whatever hands the bytes on.
+  if constexpr (kStream) _mm_sfence();
   depth = d;
   return i;
 }
@@ -475,7 +490,11 @@ TAVRIK_AVX2 PieceResult KindBlocks(const Plans& plans, const unsigned char* sour
     return PairBlocks<kTagged>(lookup, TreeLookup<kPairCodeGroups, true>{plans.pairHigh}, source,
                                destination, length, depth);
   } else {
-    const std::size_t done = MapBlocks<kTagged>(lookup, source, destination, length, depth);
+    const bool stream =
+        length >= kStreamFrom && reinterpret_cast<std::uintptr_t>(destination) % 32 == 0;
+    const std::size_t done =
+        stream ? MapBlocks<kTagged, true>(lookup, source, destination, length, depth)
+               : MapBlocks<kTagged, false>(lookup, source, destination, length, depth);
     return {done, done};
   }
 }
@@ -495,12 +514,20 @@ PieceResult Piece(const unsigned char* source, unsigned char* destination, std::
     std::memcpy(destination, source, length);
     return {length, length};
   }
+  // A long piece of a byte-for-byte kind starts with the bytes before an
+  // aligned destination, so that the rest can be streamed.
+  std::size_t start = 0;
+  if (MethodOf(kind) == Method::bytes && length >= kStreamFrom) {
+    start = (32 - reinterpret_cast<std::uintptr_t>(destination) % 32) % 32;
+    PortablePiece(source, destination, start, tagged, kind, depth, last);
+  }
   const PieceResult head = (tagged ? kBlocks<true> : kBlocks<false>)[kind](
-      GetPlans(), source, destination, length, depth);
+      GetPlans(), source + start, destination + start, length - start, depth);
+  const std::size_t consumed = start + head.consumed, written = start + head.written;
   // The vector blocks stop short of the end; the portable kernels finish.
-  const PieceResult tail = PortablePiece(source + head.consumed, destination + head.written,
-                                         length - head.consumed, tagged, kind, depth, last);
-  return {head.consumed + tail.consumed, head.written + tail.written};
+  const PieceResult tail = PortablePiece(source + consumed, destination + written,
+                                         length - consumed, tagged, kind, depth, last);
+  return {consumed + tail.consumed, written + tail.written};
 }
 
 const KernelSet kSet = {ConvertPath::avx2, Avx2Supported, Piece, TagDepthAfter, BracketBalance};

@@ -159,6 +159,10 @@ TEST(FastPaths, LargeBuffers) {
       ExpectAllPathsMatch(SampleBuffer(rng, length, mix), "large");
     }
   }
+  // Long enough to be written past the caches, to a destination aligned
+  // and not.
+  const Buffer longText = SampleBuffer(rng, (4u << 20) + 77, Mix::markup);
+  for (std::size_t offset : {0u, 13u}) ExpectAllPathsMatchAt(longText, offset);
 }
 
 // A pair or a bracket at every offset of a vector block, on both sides of
