@@ -145,8 +145,7 @@ class CConverter::CImpl {
   // the general one holds nothing back and the text is outside markup; the
   // rest a piece at a time (to the next space or end of a tag) through the
   // code points, until that holds nothing back again.
-  std::size_t ConvertPlainUtf8(const unsigned char* chunk, std::size_t length,
-                               unsigned char* out) {
+  std::size_t ConvertPlainUtf8(const unsigned char* chunk, std::size_t length, unsigned char* out) {
     std::size_t i = 0;
     std::size_t written = 0;
     std::size_t tag = 0;  // in tagged text, where the next tag starts
@@ -178,9 +177,9 @@ class CConverter::CImpl {
         if (m_spec.tagged) {
           if (tag <= i) {
             const void* found = std::memchr(chunk + i, '<', length - i);
-            tag = found != nullptr ? static_cast<std::size_t>(
-                                         static_cast<const unsigned char*>(found) - chunk)
-                                   : length;
+            tag = found != nullptr
+                      ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - chunk)
+                      : length;
           }
           end = tag < length ? tag + 1 : length;  // the stage stops at the "<"
         }
@@ -464,7 +463,7 @@ class CConverter::CImpl {
   std::unique_ptr<CStreamConverter> m_legacy;
   std::unique_ptr<detail::CDirectPath> m_direct;
   std::unique_ptr<CScriptStage> m_stage;
-  accurate::CUtf8Stage* m_plain = nullptr;  // m_stage, where it has a byte path
+  accurate::CUtf8Stage* m_plain = nullptr;              // m_stage, where it has a byte path
   accurate::CLatinToCyrillicStage* m_markup = nullptr;  // m_stage, where it reads the tags
   std::u32string m_tag;                                 // the tag being read
   bool m_compose = false;

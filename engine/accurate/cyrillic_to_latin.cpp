@@ -76,7 +76,6 @@ const CLatinBytes& LatinBytes() {
   return table;
 }
 
-
 class CCyrillicToLatin final : public CUtf8Stage {
  public:
   // Mirrors Run and Word over the bytes; a word with a mark, a word the
@@ -89,11 +88,11 @@ class CCyrillicToLatin final : public CUtf8Stage {
     unsigned char* o = d;
     std::size_t wordStart = 0;
     unsigned char* oWord = d;
-    std::size_t letters = 0;      // of the word so far
-    bool small = false;           // the word has a small letter
-    bool lastUpper = false;       // the last letter written was a capital
-    int pending = -1;             // a capital of two letters waiting for the next letter
-    std::size_t failedAt = n;     // where a block was last refused
+    std::size_t letters = 0;   // of the word so far
+    bool small = false;        // the word has a small letter
+    bool lastUpper = false;    // the last letter written was a capital
+    int pending = -1;          // a capital of two letters waiting for the next letter
+    std::size_t failedAt = n;  // where a block was last refused
     bool beforePendingUpper = false;
     while (p < n) {
       char32_t c = s[p];
@@ -192,7 +191,6 @@ class CCyrillicToLatin final : public CUtf8Stage {
     return {p, static_cast<std::size_t>(o - d)};
   }
 
-
   // The vote the words of blocks [s, s + n) leave, as Word would set it:
   // the last word with a small letter or of two letters or more, unless a
   // line break comes after it. The blocks hold ASCII and two-byte letters
@@ -257,7 +255,8 @@ class CCyrillicToLatin final : public CUtf8Stage {
       }
       // A word: letters and the marks on them.
       std::size_t j = i + 1;
-      while (j < length && j - i < kWordMax && (classOf(text[j]) & (kLatin | kCyrillic | kMark))) ++j;
+      while (j < length && j - i < kWordMax && (classOf(text[j]) & (kLatin | kCyrillic | kMark)))
+        ++j;
       if (j == length && !final && j - i < kWordMax) break;  // it may go on
       Vote next = Vote::none;
       if (IsOneCapitalPair(text + i, j - i, classOf)) {

@@ -35,16 +35,20 @@ constexpr std::uint16_t kLook = kHard | kForeign | kCyrillic | kMark | kStressed
 
 // Nouns a Roman numeral follows (poglavlje IV, razred VI).
 constexpr const char* kNumberedNouns[] = {
-    "poglavlje", "poglavlja", "deo", "dio", "dela", "dijela", "tom", "toma", "knjiga", "knjige",
-    "broj", "razred", "razreda", "stepen", "stepena", "nivo", "nivoa", "faza", "faze", "sezona",
-    "sezone", "glava", "glave", "član", "člana", "odeljak", "odjeljak", "kongres", "kongresa",
-    "liga", "lige", "divizija", "grupa", "grupe", "kategorija", "kategorije", "tačka", "stav",
-    "vek", "veka", "vijek", "vijeka", "pododeljak", "svezak", "sveska", "sveske", "čin"};
+    "poglavlje",  "poglavlja", "deo",    "dio",      "dela",    "dijela",   "tom",
+    "toma",       "knjiga",    "knjige", "broj",     "razred",  "razreda",  "stepen",
+    "stepena",    "nivo",      "nivoa",  "faza",     "faze",    "sezona",   "sezone",
+    "glava",      "glave",     "član",   "člana",    "odeljak", "odjeljak", "kongres",
+    "kongresa",   "liga",      "lige",   "divizija", "grupa",   "grupe",    "kategorija",
+    "kategorije", "tačka",     "stav",   "vek",      "veka",    "vijek",    "vijeka",
+    "pododeljak", "svezak",    "sveska", "sveske",   "čin"};
 
 bool IsMarker(char32_t c, bool tagged) { return c == U'_' || c == U'~' || (c == U'&' && !tagged); }
 bool IsJoiner(char32_t c) { return c == U'-' || c == U'\'' || c == U'’'; }
 
-bool IsSecondOfPair(char32_t first, char32_t second) { return FoldLatinDigraph(first, second) != 0; }
+bool IsSecondOfPair(char32_t first, char32_t second) {
+  return FoldLatinDigraph(first, second) != 0;
+}
 
 // The small letters of the Serbian alphabet that need no look from the
 // letter before (all but j and ž, the second letters of pairs), in UTF-8
@@ -155,7 +159,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     auto is = [&](const char* name, std::size_t from) {
       std::size_t i = 0;
       for (; name[i] != 0; ++i) {
-        if (from + i >= n || LowerLatin(tag[from + i]) != static_cast<char32_t>(name[i])) return false;
+        if (from + i >= n || LowerLatin(tag[from + i]) != static_cast<char32_t>(name[i]))
+          return false;
       }
       return from + i == n || tag[from + i] == U' ' || tag[from + i] == U'>' ||
              tag[from + i] == U'/' || tag[from + i] == U'\t' || tag[from + i] == U'\n';
@@ -391,7 +396,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     std::size_t runStart = i;
     std::size_t wordStart = i;
     std::size_t wordEnd = i;
-    bool word = false;  // the run has a word: [wordStart, wordEnd) is its last
+    bool word = false;       // the run has a word: [wordStart, wordEnd) is its last
     bool diacritic = false;  // the run has a letter beyond ASCII
     std::uint16_t prev = kSpace;
     std::size_t p = i;
@@ -566,7 +571,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       // The word: from after the last byte before j that is no letter (s[-1]
       // is a space) to the first after it (the block ends in a space).
       const unsigned gapsBefore = ~letterBytes & ((1u << j) - 1);
-      std::size_t start = gapsBefore == 0 ? 0 : 32 - static_cast<std::size_t>(__builtin_clz(gapsBefore));
+      std::size_t start =
+          gapsBefore == 0 ? 0 : 32 - static_cast<std::size_t>(__builtin_clz(gapsBefore));
       const std::size_t end = static_cast<std::size_t>(__builtin_ctz(~letterBytes & (~1u << j)));
       pairs &= end >= 32 ? 0u : ~0u << end;
       const char32_t first =
@@ -841,16 +847,17 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     std::size_t r = p;
     while (r < q) {
       const std::uint16_t k = Class(t[r]);
-      const bool marker = IsMarker(t[r], m_options.tagged) && r + 1 < q && IsLetterClass(Class(t[r + 1]));
+      const bool marker =
+          IsMarker(t[r], m_options.tagged) && r + 1 < q && IsLetterClass(Class(t[r + 1]));
       if (!IsLetterClass(k) && !marker) {
         out.push_back(t[r]);
         ++r;
         continue;
       }
       std::size_t e = r + 1;
-      while (e < q && ((Class(t[e]) & (kLatin | kCyrillic | kMark)) ||
-                       (IsMarker(t[e], m_options.tagged) && e + 1 < q &&
-                        IsLetterClass(Class(t[e + 1]))))) {
+      while (e < q &&
+             ((Class(t[e]) & (kLatin | kCyrillic | kMark)) ||
+              (IsMarker(t[e], m_options.tagged) && e + 1 < q && IsLetterClass(Class(t[e + 1]))))) {
         ++e;
       }
       Word(r, e, out);
@@ -896,7 +903,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       if (n == 1 && end < m_length && m_text[end] == U'.') return false;
       // After a name: a ruler's number (Luj XIV, Petar I), written in I V X.
       bool ivx = true;
-      for (std::size_t k = 0; k < n; ++k) ivx = ivx && (w[k] == U'I' || w[k] == U'V' || w[k] == U'X');
+      for (std::size_t k = 0; k < n; ++k)
+        ivx = ivx && (w[k] == U'I' || w[k] == U'V' || w[k] == U'X');
       if (m_previous == Vote::title && ivx) return true;
       if (PreviousWordIsOneOf(kNumberedNouns, std::size(kNumberedNouns))) return true;
       if (IsCenturyWord(Next(end, complete))) return true;
@@ -905,7 +913,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     }
     if (!m_options.keepAcronyms || n < 2 || n > 5) return false;
     for (std::size_t k = 0; k < n; ++k) {
-      if (RuleLetter(w[k]) >= 26) return false;  // Č Ć Đ Š Ž: Serbian
+      if (RuleLetter(w[k]) >= 26) return false;                       // Č Ć Đ Š Ž: Serbian
       if (k + 1 < n && IsSecondOfPair(w[k], w[k + 1])) return false;  // LJ NJ DŽ
     }
     if (m_previous == Vote::capitals) return false;  // a line in capitals
@@ -940,9 +948,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       std::size_t k = 0;
       while (word[i] != 0 && k < next.length) {
         // Compare letter by letter; the words hold one non-ASCII letter (ć).
-        const char32_t want = static_cast<unsigned char>(word[i]) < 0x80
-                                  ? static_cast<char32_t>(word[i])
-                                  : U'ć';
+        const char32_t want =
+            static_cast<unsigned char>(word[i]) < 0x80 ? static_cast<char32_t>(word[i]) : U'ć';
         if (LowerLatin(m_text[next.start + k]) != want) break;
         i += static_cast<unsigned char>(word[i]) < 0x80 ? 1 : 2;
         ++k;
@@ -1049,7 +1056,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
   static constexpr std::size_t kPrevWordMax = 16;
   Vote m_previous = Vote::none;
   std::size_t m_prevStart = 0, m_prevEnd = 0;  // the previous word in m_text
-  bool m_prevInText = false;                  // else in m_prevWord
+  bool m_prevInText = false;                   // else in m_prevWord
   char32_t m_prevWord[kPrevWordMax] = {};
   std::size_t m_prevLength = 0;
   bool m_sawDiacritic = false;  // č ć đ š ž: the text is no ASCII-only text

@@ -24,11 +24,16 @@ std::uint8_t RuleLetter(char32_t c) {
   if (c >= U'a' && c <= U'z') return static_cast<std::uint8_t>(c - U'a');
   if (c >= U'A' && c <= U'Z') return static_cast<std::uint8_t>(c - U'A');
   switch (c) {
-    case U'č': case U'Č': return 26;
-    case U'ć': case U'Ć': return 27;
-    case U'đ': case U'Đ': return 28;
-    case U'š': case U'Š': return 29;
-    case U'ž': case U'Ž': return 30;
+    case U'č':
+    case U'Č': return 26;
+    case U'ć':
+    case U'Ć': return 27;
+    case U'đ':
+    case U'Đ': return 28;
+    case U'š':
+    case U'Š': return 29;
+    case U'ž':
+    case U'Ž': return 30;
     default: return kNoRuleLetter;
   }
 }

@@ -108,8 +108,8 @@ TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std:
   const __m256i after = Load(s + 1);
   const __m256i caseBit = _mm256_set1_epi8(0x20);
   const __m256i caseless = _mm256_or_si256(v, caseBit);
-  const __m256i foreign = Or(Or(Is(caseless, 'q'), Is(caseless, 'w')),
-                             Or(Is(caseless, 'x'), Is(caseless, 'y')));
+  const __m256i foreign =
+      Or(Or(Is(caseless, 'q'), Is(caseless, 'w')), Or(Is(caseless, 'x'), Is(caseless, 'y')));
   const __m256i small = AndNot(foreign, Within(v, 'a', 'z'));
   const __m256i capital = AndNot(foreign, Within(v, 'A', 'Z'));
   const __m256i space = SpaceOf(v);
@@ -138,8 +138,9 @@ TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std:
   const __m256i leadIndex =
       _mm256_xor_si256(_mm256_and_si256(after, nibble), _mm256_and_si256(leadC5, eight));
   const __m256i zhe = And(leadC5, Is(after, 0xBE));
-  const __m256i wideLead = AndNot(And(zhe, beforeD),
-                                  And(lead, _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(expected, leadIndex))));
+  const __m256i wideLead =
+      AndNot(And(zhe, beforeD),
+             And(lead, _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(expected, leadIndex))));
   const __m256i secondC5 = _mm256_cmpeq_epi8(before, c5);
   const __m256i second = Or(_mm256_cmpeq_epi8(before, c4), secondC5);
   const __m256i secondIndex =
@@ -162,18 +163,21 @@ TAVRIK_AVX2 BlockResult LatinAvx2(const unsigned char* s, unsigned char* o, std:
   const __m256i d0 = _mm256_set1_epi8(static_cast<char>(0xD0));
   const __m256i d1 = _mm256_set1_epi8(static_cast<char>(0xD1));
   const __m256i letterLead = _mm256_blendv_epi8(
-      d0, d1, AndNot(capital, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xB0)), letterTrail)));
+      d0, d1,
+      AndNot(capital, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xB0)), letterTrail)));
   const __m256i letter = AndNot(Or(pairJ, pairFirst), Or(okSmall, okCapital));
   __m256i first = _mm256_blendv_epi8(v, letterLead, letter);
   // č ć đ š ž: the lead byte gives D1 (D0 for ж), the second the trail.
   first = _mm256_blendv_epi8(first, _mm256_blendv_epi8(d1, d0, zhe), wideLead);
-  first = _mm256_blendv_epi8(first, _mm256_shuffle_epi8(Table(t.wideTrail), secondIndex), wideSecond);
+  first =
+      _mm256_blendv_epi8(first, _mm256_shuffle_epi8(Table(t.wideTrail), secondIndex), wideSecond);
   // A pair: its first letter gives the lead byte (D1 small, D0 capital),
   // the j the trail: 89 for Љ, 8A for Њ, 0x10 more for љ њ.
   first = _mm256_blendv_epi8(first, _mm256_blendv_epi8(d0, d1, Within(v, 'a', 'z')), pairFirst);
-  const __m256i pairTrail = _mm256_add_epi8(
-      _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0x89)), _mm256_and_si256(beforeN, _mm256_set1_epi8(1))),
-      _mm256_and_si256(Within(before, 'a', 'z'), _mm256_set1_epi8(0x10)));
+  const __m256i pairTrail =
+      _mm256_add_epi8(_mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(0x89)),
+                                      _mm256_and_si256(beforeN, _mm256_set1_epi8(1))),
+                      _mm256_and_si256(Within(before, 'a', 'z'), _mm256_set1_epi8(0x10)));
   first = _mm256_blendv_epi8(first, pairTrail, pairJ);
   const unsigned two = Bits(letter);
   // Eight bytes at a time, each with its trail byte after it, the trail
@@ -251,8 +255,9 @@ struct Ranges {
 TAVRIK_AVX2 inline Ranges RangesOf(__m256i index) {
   Ranges r;
   for (int j = 0; j < 6; ++j) {
-    r.part[j] = _mm256_adds_epu8(_mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(j << 4))),
-                                 _mm256_set1_epi8(0x70));
+    r.part[j] =
+        _mm256_adds_epu8(_mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(j << 4))),
+                         _mm256_set1_epi8(0x70));
   }
   return r;
 }
@@ -277,10 +282,8 @@ TAVRIK_AVX2 BlockResult CyrillicAvx2(const unsigned char* s, unsigned char* o) {
   const __m256i six = _mm256_set1_epi8(0x3F);
   const __m256i d1Bit = _mm256_set1_epi8(0x40);
   // The index of the letter at its lead and at its second byte.
-  const __m256i leadIndex =
-      Or(_mm256_and_si256(after, six), And(_mm256_cmpeq_epi8(v, d1), d1Bit));
-  const __m256i contIndex =
-      Or(_mm256_and_si256(v, six), And(_mm256_cmpeq_epi8(before, d1), d1Bit));
+  const __m256i leadIndex = Or(_mm256_and_si256(after, six), And(_mm256_cmpeq_epi8(v, d1), d1Bit));
+  const __m256i contIndex = Or(_mm256_and_si256(v, six), And(_mm256_cmpeq_epi8(before, d1), d1Bit));
   const __m256i first = Lookup96(RangesOf(leadIndex), t.first);
   const Ranges contRanges = RangesOf(contIndex);
   const __m256i second = Lookup96(contRanges, t.second);
@@ -308,12 +311,13 @@ TAVRIK_AVX2 BlockResult CyrillicAvx2(const unsigned char* s, unsigned char* o) {
   const __m128i ys[2] = {_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1)};
   unsigned char* w = o;
   for (std::size_t g = 0; g * 8 < taken; ++g) {
-    const __m128i pairs =
-        (g & 1) == 0 ? _mm_unpacklo_epi8(xs[g / 2], ys[g / 2]) : _mm_unpackhi_epi8(xs[g / 2], ys[g / 2]);
+    const __m128i pairs = (g & 1) == 0 ? _mm_unpacklo_epi8(xs[g / 2], ys[g / 2])
+                                       : _mm_unpackhi_epi8(xs[g / 2], ys[g / 2]);
     const std::size_t count = taken - 8 * g < 8 ? taken - 8 * g : 8;
     const unsigned inGroup = (1u << (2 * count)) - 1;
     const unsigned present =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128()))) & inGroup;
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128()))) &
+        inGroup;
     for (int half = 0; half < 2; ++half) {
       const unsigned mask = (present >> (8 * half)) & 0xFF;
       const __m128i packed = _mm_shuffle_epi8(

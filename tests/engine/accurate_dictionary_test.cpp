@@ -6,10 +6,10 @@
 // (apt-get install hunspell-sr).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -77,11 +77,11 @@ char32_t CyrillicLower(char32_t c) {
 // letter-by-letter copy of the Cyrillic one).
 const char32_t* LatinOf(char32_t small) {
   static const std::unordered_map<char32_t, const char32_t*> kLatin = {
-      {U'а', U"a"}, {U'б', U"b"}, {U'в', U"v"}, {U'г', U"g"},  {U'д', U"d"}, {U'ђ', U"đ"},
-      {U'е', U"e"}, {U'ж', U"ž"}, {U'з', U"z"}, {U'и', U"i"},  {U'ј', U"j"}, {U'к', U"k"},
+      {U'а', U"a"}, {U'б', U"b"},  {U'в', U"v"}, {U'г', U"g"}, {U'д', U"d"},  {U'ђ', U"đ"},
+      {U'е', U"e"}, {U'ж', U"ž"},  {U'з', U"z"}, {U'и', U"i"}, {U'ј', U"j"},  {U'к', U"k"},
       {U'л', U"l"}, {U'љ', U"lj"}, {U'м', U"m"}, {U'н', U"n"}, {U'њ', U"nj"}, {U'о', U"o"},
-      {U'п', U"p"}, {U'р', U"r"}, {U'с', U"s"}, {U'т', U"t"},  {U'ћ', U"ć"}, {U'у', U"u"},
-      {U'ф', U"f"}, {U'х', U"h"}, {U'ц', U"c"}, {U'ч', U"č"},  {U'џ', U"dž"}, {U'ш', U"š"},
+      {U'п', U"p"}, {U'р', U"r"},  {U'с', U"s"}, {U'т', U"t"}, {U'ћ', U"ć"},  {U'у', U"u"},
+      {U'ф', U"f"}, {U'х', U"h"},  {U'ц', U"c"}, {U'ч', U"č"}, {U'џ', U"dž"}, {U'ш', U"š"},
   };
   const auto it = kLatin.find(small);
   return it == kLatin.end() ? nullptr : it->second;
@@ -307,8 +307,8 @@ class AccurateDictionary : public ::testing::Test {
   static inline bool s_loaded = false;
   static inline std::size_t s_forms = 0;
   static inline std::size_t s_skipped = 0;
-  static inline CLines s_cyrillic, s_latin;                        // every form, as it is
-  static inline std::vector<std::u32string> s_pairForms;          // forms with nj lj dž
+  static inline CLines s_cyrillic, s_latin;               // every form, as it is
+  static inline std::vector<std::u32string> s_pairForms;  // forms with nj lj dž
   static inline std::unordered_map<std::u32string, std::vector<std::string>> s_spellings;
 };
 
@@ -335,8 +335,8 @@ TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
     ASSERT_EQ(accurate.size(), latin.size());
     for (std::size_t i = 0; i < latin.size(); ++i) {
       bool ambiguous = false;
-      const bool right = accurate[i] == cyrillic[i] ||
-                         (Spelt(latin[i], accurate[i], &ambiguous) && ambiguous);
+      const bool right =
+          accurate[i] == cyrillic[i] || (Spelt(latin[i], accurate[i], &ambiguous) && ambiguous);
       twoWays += ambiguous && c == Case::asIs;
       // Of the forms spelt both ways, those written with two letters.
       apart += ambiguous && c == Case::asIs && accurate[i] != literal[i];
@@ -344,7 +344,8 @@ TEST_F(AccurateDictionary, LatinToCyrillicGivesTheDictionarysCyrillic) {
       if (!right) {
         ++wrong;
         if (examples.size() < 10) {
-          examples.push_back(Encode(std::u32string(latin[i])) + " -> " + Encode(std::u32string(accurate[i])) + ", not " +
+          examples.push_back(Encode(std::u32string(latin[i])) + " -> " +
+                             Encode(std::u32string(accurate[i])) + ", not " +
                              Encode(std::u32string(cyrillic[i])));
         }
       }
@@ -395,13 +396,15 @@ TEST_F(AccurateDictionary, CyrillicToLatinGivesTheDictionarysLatinInEveryCase) {
       if (accurate[i] != latin[i]) {
         ++wrong;
         if (examples.size() < 10) {
-          examples.push_back(Encode(std::u32string(cyrillic[i])) + " -> " + Encode(std::u32string(accurate[i])) + ", not " +
+          examples.push_back(Encode(std::u32string(cyrillic[i])) + " -> " +
+                             Encode(std::u32string(accurate[i])) + ", not " +
                              Encode(std::u32string(latin[i])));
         }
       }
     }
-    perCase << "; " << CaseName(c) << (c == Case::asIs ? " (every form) " : " (forms with a digraph) ")
-            << cyrillic.size() << ": " << wrong - wrongBefore << " wrong";
+    perCase << "; " << CaseName(c)
+            << (c == Case::asIs ? " (every form) " : " (forms with a digraph) ") << cyrillic.size()
+            << ": " << wrong - wrongBefore << " wrong";
     if (c != Case::asIs) perCase << " (literal rules " << literalWrong - literalBefore << ")";
   }
   std::cout << "[ figures  ] Cyrillic to Latin, " << words << " words" << perCase.str() << "\n";
@@ -430,15 +433,17 @@ TEST_F(AccurateDictionary, DiffersFromTheLiteralRulesOnlyWhereTheyAreWrong) {
     if (!dictionarySaysSo) {
       ++regressions;
       if (examples.size() < 10) {
-        examples.push_back(Encode(std::u32string(s_latin[i])) + " -> " + Encode(std::u32string(accurate[i])) + ", literal " +
-                           Encode(std::u32string(literal[i])) + ", dictionary " + Encode(std::u32string(s_cyrillic[i])));
+        examples.push_back(Encode(std::u32string(s_latin[i])) + " -> " +
+                           Encode(std::u32string(accurate[i])) + ", literal " +
+                           Encode(std::u32string(literal[i])) + ", dictionary " +
+                           Encode(std::u32string(s_cyrillic[i])));
       }
     }
   }
   std::cout << "[ figures  ] Latin to Cyrillic over " << s_latin.size()
-            << " forms: accurate differs from literal in " << differ << ", against the dictionary in "
-            << regressions << "; with acronyms kept Latin " << keptLatin
-            << " of the dictionary's words stay Latin\n";
+            << " forms: accurate differs from literal in " << differ
+            << ", against the dictionary in " << regressions << "; with acronyms kept Latin "
+            << keptLatin << " of the dictionary's words stay Latin\n";
   for (const std::string& e : examples) ADD_FAILURE() << e;
   EXPECT_EQ(regressions, 0u);
 }
@@ -469,7 +474,8 @@ TEST_F(AccurateDictionary, AcronymsKeptOrConvertedOnTheSamples) {
   };
   const std::u32string kept = run(true), converted = run(false);
   auto isCapital = [](char32_t c) {
-    return (c >= U'A' && c <= U'Z') || c == U'Č' || c == U'Ć' || c == U'Đ' || c == U'Š' || c == U'Ž';
+    return (c >= U'A' && c <= U'Z') || c == U'Č' || c == U'Ć' || c == U'Đ' || c == U'Š' ||
+           c == U'Ž';
   };
   auto isLetter = [&](char32_t c) {
     return isCapital(c) || (c >= U'a' && c <= U'z') || c == U'č' || c == U'ć' || c == U'đ' ||
@@ -512,7 +518,8 @@ TEST_F(AccurateDictionary, AcronymsKeptOrConvertedOnTheSamples) {
     auto core = [&](const std::u32string& out) {
       return out.size() >= begin + tail ? out.substr(begin, out.size() - begin - tail) : out;
     };
-    words.push_back({token.substr(begin, end - begin), core(keptTokens[t]), core(convertedTokens[t])});
+    words.push_back(
+        {token.substr(begin, end - begin), core(keptTokens[t]), core(convertedTokens[t])});
     cyrillicOf[words.back().latin];
     cyrillicOf[LowerLatin(words.back().latin)];
   }
@@ -542,17 +549,18 @@ TEST_F(AccurateDictionary, AcronymsKeptOrConvertedOnTheSamples) {
     convertedWordsRight += w.converted == word;
   }
   const std::size_t known = abbreviations;
-  std::cout << "[ figures  ] acronyms on the Latin samples (" << text.size() << " characters): "
-            << words.size() << " all-capital words of 2-5 letters: " << abbreviations
+  std::cout << "[ figures  ] acronyms on the Latin samples (" << text.size()
+            << " characters): " << words.size()
+            << " all-capital words of 2-5 letters: " << abbreviations
             << " abbreviations the dictionary writes in Cyrillic, " << inCapitals
             << " small words of it in capitals, " << words.size() - abbreviations - inCapitals
             << " unknown to it\n"
             << "[ figures  ] acronyms kept Latin: " << keptLatin << " stay Latin; right "
-            << keptRight << " of " << abbreviations << " abbreviations, " << keptWordsRight << " of "
-            << inCapitals << " words in capitals\n"
+            << keptRight << " of " << abbreviations << " abbreviations, " << keptWordsRight
+            << " of " << inCapitals << " words in capitals\n"
             << "[ figures  ] acronyms converted: " << convertedLatin << " stay Latin; right "
-            << convertedRight << " of " << abbreviations << " abbreviations, " << convertedWordsRight
-            << " of " << inCapitals << " words in capitals\n";
+            << convertedRight << " of " << abbreviations << " abbreviations, "
+            << convertedWordsRight << " of " << inCapitals << " words in capitals\n";
   EXPECT_GT(known, 0u);
   EXPECT_GE(convertedRight, keptRight);
 }

@@ -93,190 +93,206 @@ constexpr ScriptChange kToLatin = ScriptChange::cyrillicToLatin;
 
 TEST(AccurateCapitals, DigraphCapitalsFollowTheLettersAround) {
   ExpectRows(kToLatin, {
-      {"Љубав", "Ljubav"},
-      {"ЉУБАВ", "LJUBAV"},
-      {"Њујорк и ЊУЈОРК", "Njujork i NJUJORK"},
-      {"Џорџ Вашингтон", "Džordž Vašington"},
-      {"ЏЕМПЕР", "DŽEMPER"},
-      {"КРАЉ и Краљ", "KRALJ i Kralj"},
-      {"ЊЕГОШ", "NJEGOŠ"},
-      {"краљ, коњ, џем", "kralj, konj, džem"},
-      {"Јуриј Юрий ЮРИЙ", "Jurij Jurij JURIJ"},
-  });
+                           {"Љубав", "Ljubav"},
+                           {"ЉУБАВ", "LJUBAV"},
+                           {"Њујорк и ЊУЈОРК", "Njujork i NJUJORK"},
+                           {"Џорџ Вашингтон", "Džordž Vašington"},
+                           {"ЏЕМПЕР", "DŽEMPER"},
+                           {"КРАЉ и Краљ", "KRALJ i Kralj"},
+                           {"ЊЕГОШ", "NJEGOŠ"},
+                           {"краљ, коњ, џем", "kralj, konj, džem"},
+                           {"Јуриј Юрий ЮРИЙ", "Jurij Jurij JURIJ"},
+                       });
 }
 
 TEST(AccurateCapitals, OneLetterWordTakesTheCaseOfTheWordsAround) {
   ExpectRows(kToLatin, {
-      {"Љ је слово", "Lj je slovo"},
-      {"слово Џ", "slovo Dž"},
-      {"СЛОВО Џ ЈЕ ПОСЛЕДЊЕ", "SLOVO DŽ JE POSLEDNJE"},
-      {"СЛОВО Џ", "SLOVO DŽ"},
-      {"Џ ЏАК", "DŽ DŽAK"},
-      {"Њ. В. краљ", "Nj. V. kralj"},
-      {"Љ", "Lj"},
-      {"ВЕЛИКО Њ се пише", "VELIKO Nj se piše"},
-  });
+                           {"Љ је слово", "Lj je slovo"},
+                           {"слово Џ", "slovo Dž"},
+                           {"СЛОВО Џ ЈЕ ПОСЛЕДЊЕ", "SLOVO DŽ JE POSLEDNJE"},
+                           {"СЛОВО Џ", "SLOVO DŽ"},
+                           {"Џ ЏАК", "DŽ DŽAK"},
+                           {"Њ. В. краљ", "Nj. V. kralj"},
+                           {"Љ", "Lj"},
+                           {"ВЕЛИКО Њ се пише", "VELIKO Nj se piše"},
+                       });
 }
 
 TEST(AccurateCapitals, LatinComesOutComposed) {
   ExpectRows(kToLatin, {
-      {"ку\u0301ћа", "kúća"},
-      {"Ра\u030Fдио", "Rȁdio"},
-      {"гра\u0300д", "gràd"},
-      {"x\u0301", "x\u0301"},  // not ours: as it came
-  });
+                           {"ку\u0301ћа", "kúća"},
+                           {"Ра\u030Fдио", "Rȁdio"},
+                           {"гра\u0300д", "gràd"},
+                           {"x\u0301", "x\u0301"},  // not ours: as it came
+                       });
 }
 
 TEST(AccurateDigraphs, DictionaryPairsThatAreTwoLetters) {
   ExpectRows(kToCyrillic, {
-      {"konjunkcija i injekcija", "конјункција и инјекција"},
-      {"Konjugacija glagola", "Конјугација глагола"},
-      {"KONJUNKTURA", "КОНЈУНКТУРА"},
-      {"nadživeti, podžanr, odžaliti", "надживети, поджанр, оджалити"},
-      {"Nadživeo je sve", "Надживео је све"},
-      {"Tanjug", "Танјуг"},
-  });
+                              {"konjunkcija i injekcija", "конјункција и инјекција"},
+                              {"Konjugacija glagola", "Конјугација глагола"},
+                              {"KONJUNKTURA", "КОНЈУНКТУРА"},
+                              {"nadživeti, podžanr, odžaliti", "надживети, поджанр, оджалити"},
+                              {"Nadživeo je sve", "Надживео је све"},
+                              {"Tanjug", "Танјуг"},
+                          });
 }
 
 TEST(AccurateDigraphs, StressMarksStayOnTheirVowel) {
   ExpectRows(kToCyrillic, {
-      {"kúća, rȁdio", "ку\u0301ћа, ра\u030Fдио"},
-      {"kònjugácija", "ко\u0300нјуга\u0301ција"},
-  });
+                              {"kúća, rȁdio", "ку\u0301ћа, ра\u030Fдио"},
+                              {"kònjugácija", "ко\u0300нјуга\u0301ција"},
+                          });
 }
 
 TEST(AccurateDigraphs, OrdinaryPairsStillFold) {
   ExpectRows(kToCyrillic, {
-      {"konj, konjski, konjušnica", "коњ, коњски, коњушница"},
-      {"odžak i džem", "оџак и џем"},
-      {"Ljubav NJEGOŠ Džordž", "Љубав ЊЕГОШ Џорџ"},
-      {"LjUBAV", "ЉУБАВ"},
-      {"injekcijom nadjačan", "инјекцијом надјачан"},
-  });
+                              {"konj, konjski, konjušnica", "коњ, коњски, коњушница"},
+                              {"odžak i džem", "оџак и џем"},
+                              {"Ljubav NJEGOŠ Džordž", "Љубав ЊЕГОШ Џорџ"},
+                              {"LjUBAV", "ЉУБАВ"},
+                              {"injekcijom nadjačan", "инјекцијом надјачан"},
+                          });
 }
 
 TEST(AccurateDigraphs, ProductivePrefixesCoverWordsTheDictionaryLacks) {
   ExpectRows(kToCyrillic, {
-      {"nadžnjeveni podžanrovski", "наджњевени поджанровски"},
-      {"predželudačni", "преджелудачни"},
-  });
+                              {"nadžnjeveni podžanrovski", "наджњевени поджанровски"},
+                              {"predželudačni", "преджелудачни"},
+                          });
 }
 
 TEST(AccurateStaysLatin, Placeholders) {
   ExpectRows(kToCyrillic, {
-      {"Otvori %s", "Отвори %s"},
-      {"%1$s od %2$s", "%1$s од %2$s"},
-      {"%d datoteka, %5.2f sekundi, %lu bajtova", "%d датотека, %5.2f секунди, %lu бајтова"},
-      {"%.*s je %-10s", "%.*s је %-10s"},
-      {"Kopiram %1 u %2", "Копирам %1 у %2"},
-      {"{0} stavki, {name} je, {0:d}", "{0} ставки, {name} је, {0:d}"},
-      {"%count% poruka", "%count% порука"},
-      {"%(name)s je", "%(name)s је"},
-      {"50% popusta, 100%", "50% попуста, 100%"},
-  });
+                              {"Otvori %s", "Отвори %s"},
+                              {"%1$s od %2$s", "%1$s од %2$s"},
+                              {"%d datoteka, %5.2f sekundi, %lu bajtova",
+                               "%d датотека, %5.2f секунди, %lu бајтова"},
+                              {"%.*s je %-10s", "%.*s је %-10s"},
+                              {"Kopiram %1 u %2", "Копирам %1 у %2"},
+                              {"{0} stavki, {name} je, {0:d}", "{0} ставки, {name} је, {0:d}"},
+                              {"%count% poruka", "%count% порука"},
+                              {"%(name)s je", "%(name)s је"},
+                              {"50% popusta, 100%", "50% попуста, 100%"},
+                          });
 }
 
 TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
-  ExpectRows(kToCyrillic, {
-      {"Posetite http://www.example.com/put?a=b.", "Посетите http://www.example.com/put?a=b."},
-      {"na www.rts.rs i (https://sr.wikipedia.org/wiki/Srbija)",
-       "на www.rts.rs и (https://sr.wikipedia.org/wiki/Srbija)"},
-      {"Pišite na pera.peric@example.com.", "Пишите на pera.peric@example.com."},
-      {"u /usr/share/doc ili ~/.config/tavrik", "у /usr/share/doc или ~/.config/tavrik"},
-      {"C:\\Windows\\System32 i src/engine/file.cpp", "C:\\Windows\\System32 и src/engine/file.cpp"},
-      {"Otvori datoteka.txt ili README.md", "Отвори datoteka.txt или README.md"},
-      {"i/ili, km/h", "и/или, км/х"},
-      {"Kraj.Pocetak", "Крај.Поцетак"},
-  });
+  ExpectRows(
+      kToCyrillic,
+      {
+          {"Posetite http://www.example.com/put?a=b.", "Посетите http://www.example.com/put?a=b."},
+          {"na www.rts.rs i (https://sr.wikipedia.org/wiki/Srbija)",
+           "на www.rts.rs и (https://sr.wikipedia.org/wiki/Srbija)"},
+          {"Pišite na pera.peric@example.com.", "Пишите на pera.peric@example.com."},
+          {"u /usr/share/doc ili ~/.config/tavrik", "у /usr/share/doc или ~/.config/tavrik"},
+          {"C:\\Windows\\System32 i src/engine/file.cpp",
+           "C:\\Windows\\System32 и src/engine/file.cpp"},
+          {"Otvori datoteka.txt ili README.md", "Отвори datoteka.txt или README.md"},
+          {"i/ili, km/h", "и/или, км/х"},
+          {"Kraj.Pocetak", "Крај.Поцетак"},
+      });
 }
 
 TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
   ExpectRows(kToCyrillic, {
-      {"Windows i Linux", "Windows и Linux"},
-      {"Wi-Fi mreža", "Wi-Fi мрежа"},
-      {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
-      {"Müller je rekao", "Müller је рекао"},
-      {"Express i Yahoo", "Express и Yahoo"},
-  });
+                              {"Windows i Linux", "Windows и Linux"},
+                              {"Wi-Fi mreža", "Wi-Fi мрежа"},
+                              {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
+                              {"Müller je rekao", "Müller је рекао"},
+                              {"Express i Yahoo", "Express и Yahoo"},
+                          });
 }
 
 TEST(AccurateStaysLatin, RomanNumeralsInContext) {
-  ExpectRows(kToCyrillic, {
-      {"Uroš II i Luj XIV", "Урош II и Луј XIV"},
-      {"XXI vek, VI vek i III milenijum", "XXI век, VI век и III миленијум"},
-      {"Petar I Karađorđević", "Петар I Карађорђевић"},
-      {"poglavlje IV", "поглавље IV"},
-      {"I onda je rekao: DA LI VI ZNATE?", "И онда је рекао: ДА ЛИ ВИ ЗНАТЕ?"},
-      {"MI SMO DIV", "МИ СМО ДИВ"},
-      {"Da li ste i VI bili tu?", "Да ли сте и ВИ били ту?"},
-      {"V. Karadžić", "В. Караџић"},
-      {"U/I greška", "У/И грешка"},
-      {"Naziv C odrednika", "Назив Ц одредника"},
-  });
+  ExpectRows(kToCyrillic,
+             {
+                 {"Uroš II i Luj XIV", "Урош II и Луј XIV"},
+                 {"XXI vek, VI vek i III milenijum", "XXI век, VI век и III миленијум"},
+                 {"Petar I Karađorđević", "Петар I Карађорђевић"},
+                 {"poglavlje IV", "поглавље IV"},
+                 {"I onda je rekao: DA LI VI ZNATE?", "И онда је рекао: ДА ЛИ ВИ ЗНАТЕ?"},
+                 {"MI SMO DIV", "МИ СМО ДИВ"},
+                 {"Da li ste i VI bili tu?", "Да ли сте и ВИ били ту?"},
+                 {"V. Karadžić", "В. Караџић"},
+                 {"U/I greška", "У/И грешка"},
+                 {"Naziv C odrednika", "Назив Ц одредника"},
+             });
 }
 
 TEST(AccurateStaysLatin, MenuMarkersStayAndTheirLetterConverts) {
   ExpectRows(kToCyrillic, {
-      {"_Otvori", "_Отвори"},
-      {"Sač_uvaj kao", "Сач_увај као"},
-      {"~Datoteka", "~Датотека"},
-      {"&Izlaz", "&Излаз"},
-      {"Podešavan_je", "Подешава_ње"},
-      {"GTK_THEME_NAME", "GTK_THEME_NAME"},
-      {"niske_g_ui_kanala_čitanja", "ниске_г_уи_канала_читања"},  // translated: Serbian words
-  });
+                              {"_Otvori", "_Отвори"},
+                              {"Sač_uvaj kao", "Сач_увај као"},
+                              {"~Datoteka", "~Датотека"},
+                              {"&Izlaz", "&Излаз"},
+                              {"Podešavan_je", "Подешава_ње"},
+                              {"GTK_THEME_NAME", "GTK_THEME_NAME"},
+                              {"niske_g_ui_kanala_čitanja",
+                               "ниске_г_уи_канала_читања"},  // translated: Serbian words
+                          });
 }
 
 TEST(AccurateStaysLatin, AcronymsAsAnOption) {
   AccurateOptions keep;
   keep.keepAcronyms = true;
-  ExpectRows(kToCyrillic, {
-      {"Sačuvaj kao PDF ili HTML", "Сачувај као PDF или HTML"},
-      {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
-      {"UPOZORENJE: disk je pun", "УПОЗОРЕЊЕ: диск је пун"},
-      {"PAŽNJA", "ПАЖЊА"},
-      {"USB-a", "USB-а"},
-      {"Priključi CD", "Прикључи CD"},
-  }, keep);
+  ExpectRows(kToCyrillic,
+             {
+                 {"Sačuvaj kao PDF ili HTML", "Сачувај као PDF или HTML"},
+                 {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
+                 {"UPOZORENJE: disk je pun", "УПОЗОРЕЊЕ: диск је пун"},
+                 {"PAŽNJA", "ПАЖЊА"},
+                 {"USB-a", "USB-а"},
+                 {"Priključi CD", "Прикључи CD"},
+             },
+             keep);
   AccurateOptions convert;
   convert.keepAcronyms = false;
-  ExpectRows(kToCyrillic, {
-      {"Sačuvaj kao PDF ili HTML", "Сачувај као ПДФ или ХТМЛ"},
-      {"MDI vrednost. Priključi CD", "МДИ вредност. Прикључи ЦД"},
-      {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
-  }, convert);
+  ExpectRows(kToCyrillic,
+             {
+                 {"Sačuvaj kao PDF ili HTML", "Сачувај као ПДФ или ХТМЛ"},
+                 {"MDI vrednost. Priključi CD", "МДИ вредност. Прикључи ЦД"},
+                 {"SRPSKI JEZIK", "СРПСКИ ЈЕЗИК"},
+             },
+             convert);
 }
 
 TEST(AccurateStaysLatin, MixedScriptText) {
-  ExpectRows(kToCyrillic, {
-      {"Ovo je ћирилица, a ovo latinica", "Ово је ћирилица, а ово латиница"},
-      {"Њемцoм", "Њемцом"},  // a Latin o inside a Cyrillic word
-  });
+  ExpectRows(kToCyrillic,
+             {
+                 {"Ovo je ћирилица, a ovo latinica", "Ово је ћирилица, а ово латиница"},
+                 {"Њемцoм", "Њемцом"},  // a Latin o inside a Cyrillic word
+             });
   ExpectRows(kToLatin, {
-      {"Ово је latinica, а ово ћирилица", "Ovo je latinica, a ovo ćirilica"},
-  });
+                           {"Ово је latinica, а ово ћирилица", "Ovo je latinica, a ovo ćirilica"},
+                       });
 }
 
 TEST(AccurateStaysLatin, HtmlEntitiesInTaggedText) {
   AccurateOptions tagged;
   tagged.tagged = true;
-  ExpectRows(kToCyrillic, {
-      {"&nbsp;Dobar dan&amp;hvala &#x10D; &#269;", "&nbsp;Добар дан&amp;хвала &#x10D; &#269;"},
-      {"Tom & Jerry", "Том & Jerry"},
-  }, tagged);
+  ExpectRows(
+      kToCyrillic,
+      {
+          {"&nbsp;Dobar dan&amp;hvala &#x10D; &#269;", "&nbsp;Добар дан&amp;хвала &#x10D; &#269;"},
+          {"Tom & Jerry", "Том & Jerry"},
+      },
+      tagged);
 }
 
 TEST(AccurateDj, AsciiDjIsDjeWithTheDictionaryExceptions) {
   AccurateOptions dj;
   dj.djAsDje = true;
-  ExpectRows(kToCyrillic, {
-      {"Djordje i Djurdja", "Ђорђе и Ђурђа"},
-      {"DJORDJE", "ЂОРЂЕ"},
-      {"nadjacati, podjednako, odjednom", "надјацати, подједнако, одједном"},
-      {"gdje je djed", "гдје је дјед"},
-      {"nadjem", "нађем"},
-  }, dj);
-  ExpectRows(kToCyrillic, {{"Djordje", "Дјордје"}});  // off: as written
+  ExpectRows(kToCyrillic,
+             {
+                 {"Djordje i Djurdja", "Ђорђе и Ђурђа"},
+                 {"DJORDJE", "ЂОРЂЕ"},
+                 {"nadjacati, podjednako, odjednom", "надјацати, подједнако, одједном"},
+                 {"gdje je djed", "гдје је дјед"},
+                 {"nadjem", "нађем"},
+             },
+             dj);
+  ExpectRows(kToCyrillic, {{"Djordje", "Дјордје"}});                  // off: as written
   ExpectRows(kToCyrillic, {{"Čaša. Djordje", "Чаша. Дјордје"}}, dj);  // text with č ć š ž đ
 }
 
@@ -376,8 +392,8 @@ TEST(AccurateStage, TheUtf8PathTakesOnlyCompleteRuns) {
   const auto stage = accurate::MakeLatinToCyrillic({});
   unsigned char out[64];
   const std::string text = "zemlja i nebo Pdf";
-  const auto r = stage->RunPlainUtf8(reinterpret_cast<const unsigned char*>(text.data()),
-                                     text.size(), out);
+  const auto r =
+      stage->RunPlainUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), r.written), "земља и небо ");
   EXPECT_EQ(r.consumed, 14u);
   const std::string capitals = "PDF ";
@@ -436,15 +452,75 @@ TEST(AccurateStaysLatin, ScriptAndStyleInTaggedText) {
 // byte path and the rest through the code points: the bytes and the report
 // are those of the code points alone, whatever the chunks.
 TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
-  static const char* const kPieces[] = {
-      "ljubav", "Ljubav", "LJUBAV", "konjunkcija", "Nadživeti", "njiva", "Džep", "i", "U", "I",
-      "Uroš II", "Luj XIV.", "poglavlje IV", "PDF", "GIF i PNG", "%s", "{0}", "http://a.b/c",
-      "Windows", "iPhone", "snake_case", "ćevapi", "šuma,", "đak.", "1999.", "MP3", "&nbsp;",
-      "c\xCC\x8C", "a\xCC\x81", "\xFF", "\xC4", "<b>", "</b>", "<a href=\"x\">", "\n", "\r\n",
-      "Љубав", "ЉУБАВ", "Њ", "Џ", "ЊЕГОШ", "Џорџ", "њива", "шећер", "Ђурђевдан", "ИИ", "а",
-      "Щука", "Юг", "ЯМА", "е\xCC\x81", "\xD0", "—", "„navodnici“", "~Datoteka", "_Otvori",
-      "<b>ljubav</b>", "reč<i>", "</i>njiva", "PDF</b>", "U<b>", "Њ<i>", "<p>ЊЕГОШ</p>", "a<b",
-      "<i č>", "x>y", "<!-- a -->", "шума<b>", "</b>Џ"};
+  static const char* const kPieces[] = {"ljubav",
+                                        "Ljubav",
+                                        "LJUBAV",
+                                        "konjunkcija",
+                                        "Nadživeti",
+                                        "njiva",
+                                        "Džep",
+                                        "i",
+                                        "U",
+                                        "I",
+                                        "Uroš II",
+                                        "Luj XIV.",
+                                        "poglavlje IV",
+                                        "PDF",
+                                        "GIF i PNG",
+                                        "%s",
+                                        "{0}",
+                                        "http://a.b/c",
+                                        "Windows",
+                                        "iPhone",
+                                        "snake_case",
+                                        "ćevapi",
+                                        "šuma,",
+                                        "đak.",
+                                        "1999.",
+                                        "MP3",
+                                        "&nbsp;",
+                                        "c\xCC\x8C",
+                                        "a\xCC\x81",
+                                        "\xFF",
+                                        "\xC4",
+                                        "<b>",
+                                        "</b>",
+                                        "<a href=\"x\">",
+                                        "\n",
+                                        "\r\n",
+                                        "Љубав",
+                                        "ЉУБАВ",
+                                        "Њ",
+                                        "Џ",
+                                        "ЊЕГОШ",
+                                        "Џорџ",
+                                        "њива",
+                                        "шећер",
+                                        "Ђурђевдан",
+                                        "ИИ",
+                                        "а",
+                                        "Щука",
+                                        "Юг",
+                                        "ЯМА",
+                                        "е\xCC\x81",
+                                        "\xD0",
+                                        "—",
+                                        "„navodnici“",
+                                        "~Datoteka",
+                                        "_Otvori",
+                                        "<b>ljubav</b>",
+                                        "reč<i>",
+                                        "</i>njiva",
+                                        "PDF</b>",
+                                        "U<b>",
+                                        "Њ<i>",
+                                        "<p>ЊЕГОШ</p>",
+                                        "a<b",
+                                        "<i č>",
+                                        "x>y",
+                                        "<!-- a -->",
+                                        "шума<b>",
+                                        "</b>Џ"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
