@@ -149,6 +149,7 @@ void CDocumentBuilder::Finish(DocumentOutcome& outcome) {
   }
   std::string out;
   out.reserve(size);
+  AdviseLargePages(out.data(), out.capacity());
   for (const Segment& segment : m_segments) {
     switch (segment.kind) {
       case Kind::text:

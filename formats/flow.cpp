@@ -8,6 +8,12 @@
 #include "engine/utf8.h"
 #include "formats/scan.h"
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrik::formats {
 namespace {
 
@@ -22,8 +28,23 @@ constexpr bool IsSpace(unsigned char c) {
 
 // The end of the word that goes on at i.
 inline std::size_t WordEnd(std::string_view text, std::size_t i) {
-  // Eight bytes at a time while none of them is below '!' (every space
-  // is; the high bit of a UTF-8 byte keeps it out of the test).
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: most words end in the first step.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i controls = _mm_set1_epi8('\r' - '\t');  // \t \n \v \f \r
+  while (i + 16 <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+    const __m128i space = _mm_or_si128(
+        _mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(space));
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    i += 16;
+  }
+#endif
+  // Eight bytes at a time likewise (the high bit of a UTF-8 byte keeps it
+  // out of the test).
   while (i + 8 <= text.size()) {
     const std::uint64_t low = BytesBelow(Load8(text, i), 0x21);
     if (low == 0) {
@@ -138,10 +159,24 @@ void CFlow::Separate(char c) {
   m_text.push_back(c);
 }
 
+void AdviseLargePages(const void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = 2u << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  // Only a hint: where it is refused the pages come as they always do.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 char* CBytes::Room(std::size_t n) {
   if (m_capacity - m_size < n) {
     const std::size_t capacity = std::max(m_size + n, m_capacity + m_capacity / 2);
     std::unique_ptr<char[]> data(new char[capacity]);
+    AdviseLargePages(data.get(), capacity);
     if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
     m_data = std::move(data);
     m_capacity = capacity;

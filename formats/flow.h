@@ -21,6 +21,10 @@ namespace tavrik::formats {
 // Source bytes, or a converter's output, in one encoding.
 std::size_t CharacterCount(std::string_view bytes, Encoding encoding);
 
+// Asks for large pages under a big buffer about to be written: its pages
+// are then faulted in a few at a time, not 4 KiB by 4 KiB.
+void AdviseLargePages(const void* data, std::size_t size);
+
 // Bytes grown without being filled first: a converter is given four times
 // its input as room and most of it is never written.
 class CBytes {
@@ -46,6 +50,7 @@ class CFlow {
   // Room for the text of a document of this many bytes.
   void Reserve(std::size_t bytes) {
     m_text.reserve(bytes);
+    AdviseLargePages(m_text.data(), m_text.capacity());
     m_pieces.reserve(bytes / 64);
   }
   // A piece of text, at sourceOffset of the document; returns its number.

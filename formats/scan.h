@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrik::formats {
 
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -29,6 +33,14 @@ inline std::uint64_t BytesBelow(std::uint64_t word, unsigned char limit) {
 // (or from, when from is past end).
 template <char... bytes>
 std::size_t FindAny(std::string_view text, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  for (; from + 16 <= end; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i hits = (_mm_cmpeq_epi8(chunk, _mm_set1_epi8(bytes)) | ...);
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
+  }
+#endif
   for (; from + 8 <= end; from += 8) {
     const std::uint64_t word = Load8(text, from);
     const std::uint64_t hits =
