@@ -107,6 +107,37 @@ TEST(FormatFlow, ThePiecesTogetherAreTheWholeTextConverted) {
   }
 }
 
+// Words are found many bytes at a time: words of every length up to past
+// two such steps, every kind of whitespace, control characters inside a
+// word, and boundaries cut at every few bytes must still line up.
+TEST(FormatFlow, WordsOfEveryLengthLineUp) {
+  const char* const spaces[] = {" ", "\t", "\n", "\r\n", "\v", "\f", "  "};
+  std::string text;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string word;
+    while (word.size() < length) word += length % 3 == 0 ? "lj" : length % 3 == 1 ? "nj" : "ž";
+    if (length % 7 == 0) word[length / 2] = '\x01';  // not whitespace
+    text += word + spaces[length % 7];
+  }
+  const ConversionSpec spec = Spec(ScriptChange::latinToCyrillic);
+  const std::string whole = ConvertString(spec, text);
+  for (std::size_t step : {5u, 13u, 31u, 1000u}) {
+    CFlow flow(spec);
+    std::vector<std::size_t> numbers;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.size(), at + step);
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      numbers.push_back(flow.Add(text.substr(at, end - at), at));
+      at = end;
+    }
+    ASSERT_TRUE(flow.Run());
+    EXPECT_FALSE(flow.WentPieceByPiece()) << "pieces of " << step << " bytes";
+    std::string joined;
+    for (std::size_t n : numbers) joined += flow.Output(n);
+    EXPECT_EQ(joined, whole) << "pieces of " << step << " bytes";
+  }
+}
+
 TEST(FormatFlow, AStopSaysWhereInTheSource) {
   // "Ω" has no place in CP1251; it is the third character of the second
   // line, in the second piece, which starts at source offset 100.

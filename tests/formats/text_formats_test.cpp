@@ -250,6 +250,15 @@ TEST(FormatPo, OnlyTranslationsChange) {
           {"Qt's and positional directives", "msgid \"a\"\nmsgstr \"%1 od %2$s i %L3\"\n",
            "msgid \"a\"\nmsgstr \"%1 од %2$s и %L3\"\n"},
           {"CR LF lines", "msgid \"a\"\r\nmsgstr \"reka\"\r\n", "msgid \"a\"\r\nmsgstr \"река\"\r\n"},
+          // Whether a quote ends the string is told by the backslashes before it.
+          {"escaped backslash before the closing quote", "msgid \"a\"\nmsgstr \"reka\\\\\"\n",
+           "msgid \"a\"\nmsgstr \"река\\\\\"\n"},
+          {"escaped quotes, one after an escaped backslash",
+           "msgid \"a\"\nmsgstr \"\\\"nj\\\" i \\\\\\\"lj\\\"\"\n",
+           "msgid \"a\"\nmsgstr \"\\\"њ\\\" и \\\\\\\"љ\\\"\"\n"},
+          {"specials past the first sixteen bytes",
+           "msgid \"a\"\nmsgstr \"dugacka recenica ljubav %s i <b>njiva</b> {x} \\\"d\\\"\"\n",
+           "msgid \"a\"\nmsgstr \"дугацка реценица љубав %s и <b>њива</b> {x} \\\"д\\\"\"\n"},
       });
 }
 
@@ -322,6 +331,8 @@ TEST(FormatPo, SyntaxErrorsNameTheLine) {
     const char* message;
   } cases[] = {
       {"msgid \"a\"\nmsgstr \"b\n", "line 2: string not closed"},
+      {"msgid \"a\"\nmsgstr \"b\\\"\n", "line 2: string not closed"},
+      {"msgid \"a\"\nmsgstr \"b\\\\\\\"\n", "line 2: string not closed"},
       {"msgid \"a\"\nmsgtsr \"b\"\n", "line 2: unknown keyword 'msgtsr'"},
       {"\"a\"\n", "line 1: a string with no keyword before it"},
       {"msgstr \"b\"\n", "line 1: msgstr without msgid"},
