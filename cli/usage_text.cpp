@@ -25,7 +25,7 @@ std::string HelpText() {
       "                        placeholders, addresses and foreign words stay Latin\n"
       "                        (default for the conversions numbered 7 and up)\n"
       "      --literal       letter by letter, as the seven 8-bit conversions do\n"
-      "      --acronyms=WHAT keep or convert all-capital Latin words (default keep)\n"
+      "      --acronyms=WHAT keep or convert all-capital Latin words (default convert)\n"
       "      --dj            read ASCII dj as \xC4\x91 (Djordje), in accurate mode\n"
       "      --replace[=C]   write C (default ?) for a character the target encoding\n"
       "                        cannot hold, instead of stopping\n"
