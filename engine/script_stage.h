@@ -34,11 +34,11 @@ class CScriptStage {
 
 // Options of the accurate rules.
 struct AccurateOptions {
-  bool tagged = false;         // the text is HTML: entities stay as they are
+  bool tagged = false;  // the text is HTML: entities stay as they are
   // All-capital Latin words (PDF, SAD) stay Latin. Off by default: the
   // dictionary writes them in Cyrillic (ПДФ, САД), as does Serbian usage.
   bool keepAcronyms = false;
-  bool djAsDje = false;        // ASCII "dj" is đ (Djordje -> Ђорђе)
+  bool djAsDje = false;  // ASCII "dj" is đ (Djordje -> Ђорђе)
 };
 
 // The letter-by-letter rules of the seven conversions, over code points.
