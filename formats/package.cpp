@@ -73,7 +73,10 @@ class CXmlRuns {
  public:
   CXmlRuns(DocumentFormat format, const ConversionSpec& spec, std::string_view xml,
            const std::string& name)
-      : m_format(format), m_xml(xml), m_name(name), m_flow(spec) {}
+      : m_format(format), m_xml(xml), m_name(name), m_flow(spec) {
+    m_flow.Reserve(xml.size() / 2);
+    m_pieces.reserve(xml.size() / 128);
+  }
 
   std::string Run() {
     if (m_xml.size() >= 2 && ((m_xml[0] == '\xFF' && m_xml[1] == '\xFE') ||
@@ -187,8 +190,16 @@ class CXmlRuns {
   }
 
   std::string Assemble() {
+    // The size it will have unless references are written out, so that it
+    // is not copied as it grows.
+    std::size_t size = m_xml.size();
+    for (const Piece& piece : m_pieces) {
+      size += m_flow.Output(piece.flowPiece).size();
+      size -= piece.end - piece.begin;
+    }
     std::string out;
-    out.reserve(m_xml.size() + m_xml.size() / 8);
+    out.reserve(size);
+    AdviseLargePages(out.data(), out.capacity());
     std::size_t at = 0;
     for (const Piece& piece : m_pieces) {
       out.append(m_xml.substr(at, piece.begin - at));
