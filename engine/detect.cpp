@@ -511,33 +511,33 @@ constexpr int LatinDigraph(int first, int second) {
 class Reading {
  public:
   // rank: the earlier of two readings of the same cost wins.
-  Reading(int page, int rank) : page_(page), rank_(rank), classes_(&Classes()[page]) {
-    if (page == kForeignAscii) state_.cost = kForeignPrior;
+  Reading(int page, int rank) : m_page(page), m_rank(rank), m_classes(&Classes()[page]) {
+    if (page == kForeignAscii) m_state.cost = kForeignPrior;
   }
 
-  int page() const { return page_; }
-  int rank() const { return rank_; }
-  std::int64_t cost() const { return state_.cost; }
+  int page() const { return m_page; }
+  int rank() const { return m_rank; }
+  std::int64_t cost() const { return m_state.cost; }
   // With the word or the odd mark after a letter that ends the sample.
   std::int64_t FinalCost() const {
-    if (state_.previous & kLetter) return state_.cost - state_.ForeignSaving();
-    const bool pending = (state_.previous & kOdd) && state_.oddAfterLetter;
-    if (!pending) return state_.cost;
-    return state_.cost + state_.oddAfter +
-           (UnopenedCloser(state_.previous, state_.previousByte, state_.opener) ? kUnclosed : 0);
+    if (m_state.previous & kLetter) return m_state.cost - m_state.ForeignSaving();
+    const bool pending = (m_state.previous & kOdd) && m_state.oddAfterLetter;
+    if (!pending) return m_state.cost;
+    return m_state.cost + m_state.oddAfter +
+           (UnopenedCloser(m_state.previous, m_state.previousByte, m_state.opener) ? kUnclosed : 0);
   }
 
   // Pages that read ASCII alike and stand where another stands go on alike
   // through ASCII.
   bool TwinOnAscii(const Reading& other) const {
-    return SharesAscii(page_) && SharesAscii(other.page_) && state_ == other.state_;
+    return SharesAscii(m_page) && SharesAscii(other.m_page) && m_state == other.m_state;
   }
-  void CopyState(const Reading& other) { state_ = other.state_; }
+  void CopyState(const Reading& other) { m_state = other.m_state; }
 
   void Feed(const unsigned char* text, std::size_t begin, std::size_t end) {
-    const ByteClasses& classes = *classes_;
+    const ByteClasses& classes = *m_classes;
     // A local copy: the text's bytes could alias the members.
-    State s = state_;
+    State s = m_state;
     for (std::size_t i = begin; i < end; ++i) {
       const unsigned char byte = text[i];
       const ByteClass& c = classes[byte];
@@ -599,7 +599,7 @@ class Reading {
       s.previous = flags;
       s.previousByte = byte;
     }
-    state_ = s;
+    m_state = s;
   }
 
  private:
@@ -653,10 +653,10 @@ class Reading {
     }
   };
 
-  int page_;
-  int rank_;
-  const ByteClasses* classes_;
-  State state_;
+  int m_page;
+  int m_rank;
+  const ByteClasses* m_classes;
+  State m_state;
 };
 
 Script MajorityScript(std::size_t latin, std::size_t cyrillic) {
