@@ -166,216 +166,217 @@ std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool
 }
 
 DocumentCommands::Loaded DocumentCommands::LoadPreview() {
-  std::string bytes = ReadFileBytes(document_.fileName);
-  loadedBytes_ = bytes.size();
-  if (formats::IsPackage(WindowFormat(document_.fileName, bytes, document_.tagged))) {
-    document_.previewText.clear();
+  std::string bytes = ReadFileBytes(m_document.fileName);
+  m_loadedBytes = bytes.size();
+  if (formats::IsPackage(WindowFormat(m_document.fileName, bytes, m_document.tagged))) {
+    m_document.previewText.clear();
     return Loaded::package;
   }
   const auto zero = bytes.find('\0');
   const bool cut = zero != std::string::npos;
   if (cut) bytes.resize(zero);
-  document_.previewText = std::move(bytes);
+  m_document.previewText = std::move(bytes);
   return cut ? Loaded::cut : Loaded::whole;
 }
 
 void DocumentCommands::ReportLoaded(Loaded loaded) {
   if (loaded == Loaded::package) {
-    view_.Report("Nije za pregled: " + ShortName(document_.fileName));
-    view_.Warn(PackageNotice(document_.fileName));
+    m_view.Report("Nije za pregled: " + ShortName(m_document.fileName));
+    m_view.Warn(PackageNotice(m_document.fileName));
     return;
   }
   ReportOpened(loaded == Loaded::cut);
 }
 
 void DocumentCommands::ReportOpened(bool cut) {
-  view_.Report(OpenedText(document_.fileName, loadedBytes_));
+  m_view.Report(OpenedText(m_document.fileName, m_loadedBytes));
   CheckEncoding();
-  if (cut) view_.Warn(CutAtZeroByteWarning(document_.fileName));
+  if (cut) m_view.Warn(CutAtZeroByteWarning(m_document.fileName));
 }
 
 bool DocumentCommands::RefusePackageName(const std::string& fileName) {
   if (!formats::IsPackage(formats::ChooseFormat(fileName, {}))) return false;
-  view_.Warn(PackageNotSavedWarning(fileName));
+  m_view.Warn(PackageNotSavedWarning(fileName));
   return true;
 }
 
 void DocumentCommands::CheckEncoding() {
-  const ConversionEntry* chosen = WindowConversion(document_.kind);
+  const ConversionEntry* chosen = WindowConversion(m_document.kind);
   if (chosen == nullptr) return;
-  const std::string& text = document_.previewText;
+  const std::string& text = m_document.previewText;
   const Detection detected = DetectEncoding(reinterpret_cast<const unsigned char*>(text.data()),
                                             std::min(text.size(), kDetectionSample));
   if (!detected.sure || !detected.nonAscii || detected.encoding == chosen->from) return;
   const ConversionEntry* offered = MatchingConversion(*chosen, detected);
-  view_.OfferConversion(OpenedText(document_.fileName, loadedBytes_) + ". " +
-                            MismatchText(detected, *chosen, offered),
-                        offered);
+  m_view.OfferConversion(OpenedText(m_document.fileName, m_loadedBytes) + ". " +
+                             MismatchText(detected, *chosen, offered),
+                         offered);
 }
 
 void DocumentCommands::WritePreview() {
-  const std::string& text = document_.previewText;
-  const bool backupKept = document_.keepBackup && Exists(document_.fileName);
-  WriteWithBackup(document_.fileName, reinterpret_cast<const unsigned char*>(text.data()),
-                  static_cast<std::uint32_t>(text.size()), document_.keepBackup);
-  view_.MarkPreviewSaved();
-  view_.Report(SavedText(document_.fileName, backupKept));
+  const std::string& text = m_document.previewText;
+  const bool backupKept = m_document.keepBackup && Exists(m_document.fileName);
+  WriteWithBackup(m_document.fileName, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<std::uint32_t>(text.size()), m_document.keepBackup);
+  m_view.MarkPreviewSaved();
+  m_view.Report(SavedText(m_document.fileName, backupKept));
 }
 
 bool DocumentCommands::MayDiscardPreview() {
-  if (!view_.PreviewModified()) return true;
-  switch (view_.AskToSaveChanges()) {
+  if (!m_view.PreviewModified()) return true;
+  switch (m_view.AskToSaveChanges()) {
     case UnsavedAnswer::cancel: return false;
     case UnsavedAnswer::discard: return true;
     case UnsavedAnswer::save: break;
   }
-  view_.UpdateData(true);
-  if (document_.fileName.empty()) {
+  m_view.UpdateData(true);
+  if (m_document.fileName.empty()) {
     SaveAs();
   } else {
     Save();
   }
-  return !view_.PreviewModified();
+  return !m_view.PreviewModified();
 }
 
 void DocumentCommands::Choose() {
-  view_.ReadChoices();
-  const auto path = view_.AskFileToChoose(document_.fileName);
+  m_view.ReadChoices();
+  const auto path = m_view.AskFileToChoose(m_document.fileName);
   if (!path) return;
   if (!MayDiscardPreview()) return;
-  document_.fileName = *path;
-  view_.EnableOpenAndSave(true);
+  m_document.fileName = *path;
+  m_view.EnableOpenAndSave(true);
   const Loaded loaded = LoadPreview();
-  view_.ShowPreviewAsSourceOf(document_.kind);
-  view_.UpdateData(false);
+  m_view.ShowPreviewAsSourceOf(m_document.kind);
+  m_view.UpdateData(false);
   ReportLoaded(loaded);
 }
 
 void DocumentCommands::Open() {
-  view_.ReadChoices();
+  m_view.ReadChoices();
   if (!MayDiscardPreview()) return;
   const Loaded loaded = LoadPreview();
-  view_.ShowPreviewAsSourceOf(document_.kind);
-  view_.UpdateData(false);
+  m_view.ShowPreviewAsSourceOf(m_document.kind);
+  m_view.UpdateData(false);
   ReportLoaded(loaded);
 }
 
 void DocumentCommands::Convert() {
-  view_.UpdateData(true);
-  if (document_.previewText.empty()) {
-    view_.Warn(kNothingToConvert);
+  m_view.UpdateData(true);
+  if (m_document.previewText.empty()) {
+    m_view.Warn(kNothingToConvert);
     return;
   }
   // ConvertText would copy the text unchanged for such a kind; converting
   // nothing while looking as if it did would mislead, so say so instead.
-  const ConversionEntry* entry = WindowConversion(document_.kind);
+  const ConversionEntry* entry = WindowConversion(m_document.kind);
   if (entry == nullptr) {
-    view_.Warn(kNoConversionSelected);
+    m_view.Warn(kNoConversionSelected);
     return;
   }
   // The engine counts in signed 32 bits; a larger text would wrap around.
-  if (document_.previewText.size() > kLargestConvertibleFile) {
-    view_.Warn(kTextTooLarge);
+  if (m_document.previewText.size() > kLargestConvertibleFile) {
+    m_view.Warn(kTextTooLarge);
     return;
   }
-  const std::uint64_t characters = CharacterCount(document_.previewText, entry->from);
+  const std::uint64_t characters = CharacterCount(m_document.previewText, entry->from);
   // The preview holds the text of its file: a catalogue, subtitles,
   // Markdown or (tagged) HTML keep everything but their text.
   formats::DocumentFormat format =
-      WindowFormat(document_.fileName, document_.previewText, document_.tagged);
+      WindowFormat(m_document.fileName, m_document.previewText, m_document.tagged);
   // Text typed under a package's name is no package.
   if (formats::IsPackage(format)) format = formats::DocumentFormat::text;
   ConversionReport report;
   if (format != formats::DocumentFormat::text) {
     formats::DocumentOutcome outcome = formats::ConvertDocumentText(
-        format, WindowSpec(*entry, document_.tagged, document_.accurate), document_.previewText);
+        format, WindowSpec(*entry, m_document.tagged, m_document.accurate), m_document.previewText);
     if (!outcome.converted) {
-      view_.Warn(NotConvertedInPreviewWarning(document_.fileName, formats::FailureText(outcome)));
+      m_view.Warn(NotConvertedInPreviewWarning(m_document.fileName, formats::FailureText(outcome)));
       return;
     }
-    document_.previewText = std::move(outcome.output);
+    m_document.previewText = std::move(outcome.output);
     report = outcome.report;
-  } else if (ByTheTables(*entry, document_.accurate)) {
-    const auto length = static_cast<std::int32_t>(document_.previewText.size());
+  } else if (ByTheTables(*entry, m_document.accurate)) {
+    const auto length = static_cast<std::int32_t>(m_document.previewText.size());
     // The engine only reads its source, so the text itself serves as one.
     std::vector<unsigned char> destination(2 * static_cast<std::size_t>(length) + 1);
     const std::int32_t count =
-        ConvertText(reinterpret_cast<const unsigned char*>(document_.previewText.data()),
-                    destination.data(), length, document_.tagged, document_.kind);
-    document_.previewText.assign(reinterpret_cast<const char*>(destination.data()),
-                                 static_cast<std::size_t>(count));
+        ConvertText(reinterpret_cast<const unsigned char*>(m_document.previewText.data()),
+                    destination.data(), length, m_document.tagged, m_document.kind);
+    m_document.previewText.assign(reinterpret_cast<const char*>(destination.data()),
+                                  static_cast<std::size_t>(count));
   } else {
-    document_.previewText = ConvertString(WindowSpec(*entry, document_.tagged, document_.accurate),
-                                          document_.previewText, &report);
+    m_document.previewText =
+        ConvertString(WindowSpec(*entry, m_document.tagged, m_document.accurate),
+                      m_document.previewText, &report);
   }
-  view_.ShowPreviewAsTargetOf(document_.kind);
-  view_.UpdateData(false);
+  m_view.ShowPreviewAsTargetOf(m_document.kind);
+  m_view.UpdateData(false);
   std::string status =
       format == formats::DocumentFormat::text
           ? ConvertedText(characters, entry->listText)
           : ConvertedDocumentText(characters, entry->listText, formats::FormatName(format));
   if (report.replaced > 0) status += ". " + std::string(kUnmappableReplaced);
-  view_.Report(status);
+  m_view.Report(status);
 }
 
 void DocumentCommands::Save() {
-  view_.UpdateData(true);
-  if (document_.previewText.empty()) {
-    view_.Warn(kNothingToSave);
+  m_view.UpdateData(true);
+  if (m_document.previewText.empty()) {
+    m_view.Warn(kNothingToSave);
     return;
   }
-  if (RefusePackageName(document_.fileName)) return;
+  if (RefusePackageName(m_document.fileName)) return;
   WritePreview();
 }
 
 void DocumentCommands::SaveAs() {
-  view_.UpdateData(true);
-  if (document_.previewText.empty()) {
-    view_.Warn(kNothingToSave);
+  m_view.UpdateData(true);
+  if (m_document.previewText.empty()) {
+    m_view.Warn(kNothingToSave);
     return;
   }
-  const auto path = view_.AskFileToSave(document_.fileName);
+  const auto path = m_view.AskFileToSave(m_document.fileName);
   if (!path) return;
   if (RefusePackageName(*path)) return;
-  document_.fileName = *path;
+  m_document.fileName = *path;
   WritePreview();
-  view_.UpdateData(false);
+  m_view.UpdateData(false);
 }
 
 void DocumentCommands::ConvertFilesInPlace() {
-  view_.UpdateData(true);
-  const ConversionEntry* entry = WindowConversion(document_.kind);
+  m_view.UpdateData(true);
+  const ConversionEntry* entry = WindowConversion(m_document.kind);
   if (entry == nullptr) {
-    view_.Warn(kNoConversionSelected);
+    m_view.Warn(kNoConversionSelected);
     return;
   }
   std::vector<std::string> converted;
   std::uint64_t replaced = 0;
-  for (const std::string& path : view_.AskFilesToConvert(document_.fileName)) {
-    document_.fileName = path;
+  for (const std::string& path : m_view.AskFilesToConvert(m_document.fileName)) {
+    m_document.fileName = path;
     try {
-      replaced += ConvertFileInPlace(path, document_.kind, document_.tagged, document_.keepBackup,
-                                     document_.accurate)
+      replaced += ConvertFileInPlace(path, m_document.kind, m_document.tagged,
+                                     m_document.keepBackup, m_document.accurate)
                       .replaced;
     } catch (const CDocumentNotConverted& error) {
       // The files before it stay converted; this one and those after it
       // are left alone, as after a file error.
-      if (!converted.empty()) view_.Report(ConvertedInPlaceText(converted, document_.keepBackup));
-      view_.Warn(NotConvertedInPlaceWarning(error.FileName(), error.Failure()));
+      if (!converted.empty()) m_view.Report(ConvertedInPlaceText(converted, m_document.keepBackup));
+      m_view.Warn(NotConvertedInPlaceWarning(error.FileName(), error.Failure()));
       return;
     }
     converted.push_back(path);
-    view_.UpdateData(false);
+    m_view.UpdateData(false);
   }
   if (converted.empty()) return;
-  std::string status = ConvertedInPlaceText(converted, document_.keepBackup);
+  std::string status = ConvertedInPlaceText(converted, m_document.keepBackup);
   if (replaced > 0) status += ". " + std::string(kUnmappableReplaced);
-  view_.Report(status);
+  m_view.Report(status);
 }
 
 void DocumentCommands::FileNameChanged() {
-  view_.UpdateData(true);
-  view_.EnableOpenAndSave(!document_.fileName.empty());
+  m_view.UpdateData(true);
+  m_view.EnableOpenAndSave(!m_document.fileName.empty());
 }
 
 }  // namespace tavrik

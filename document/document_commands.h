@@ -131,7 +131,7 @@ class DocumentView {
 
 class DocumentCommands {
  public:
-  DocumentCommands(Document& document, DocumentView& view) : document_(document), view_(view) {}
+  DocumentCommands(Document& document, DocumentView& view) : m_document(document), m_view(view) {}
 
   void Choose();
   void Open();
@@ -162,9 +162,9 @@ class DocumentCommands {
   // The detection's word on the loaded text against the chosen conversion.
   void CheckEncoding();
 
-  Document& document_;
-  DocumentView& view_;
-  std::uint64_t loadedBytes_ = 0;
+  Document& m_document;
+  DocumentView& m_view;
+  std::uint64_t m_loadedBytes = 0;
 };
 
 }  // namespace tavrik

@@ -37,15 +37,15 @@ class CDocumentNotConverted : public formats::CDocumentError {
  public:
   CDocumentNotConverted(const std::string& fileName, const std::string& failure)
       : formats::CDocumentError(fileName + ": " + failure),
-        fileName_(fileName),
-        failure_(failure) {}
-  const std::string& FileName() const { return fileName_; }
+        m_fileName(fileName),
+        m_failure(failure) {}
+  const std::string& FileName() const { return m_fileName; }
   // The place and the reason: "line 4: msgstr without msgid".
-  const std::string& Failure() const { return failure_; }
+  const std::string& Failure() const { return m_failure; }
 
  private:
-  std::string fileName_;
-  std::string failure_;
+  std::string m_fileName;
+  std::string m_failure;
 };
 
 struct InPlaceOutcome {

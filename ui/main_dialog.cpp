@@ -42,26 +42,26 @@ const std::vector<std::string> kUnsavedButtons = {"&Snimi", "O&dbaci", "Otkaži"
 // The window as the document commands see it.
 class CMainDialog::View final : public DocumentView {
  public:
-  explicit View(CMainDialog& dialog) : dialog_(dialog) {}
+  explicit View(CMainDialog& dialog) : m_dialog(dialog) {}
 
-  void UpdateData(bool saveAndValidate) override { dialog_.UpdateData(saveAndValidate); }
+  void UpdateData(bool saveAndValidate) override { m_dialog.UpdateData(saveAndValidate); }
 
   void ReadChoices() override {
-    CDataExchange dx(&dialog_, true);
-    dialog_.ExchangeChoices(&dx);
+    CDataExchange dx(&m_dialog, true);
+    m_dialog.ExchangeChoices(&dx);
   }
 
   void Warn(const std::string& text) override { AfxMessageBox(text, MB_ICONWARNING); }
 
-  void Report(const std::string& text) override { dialog_.ShowStatus(text); }
+  void Report(const std::string& text) override { m_dialog.ShowStatus(text); }
 
   void OfferConversion(const std::string& notice, const ConversionEntry* offered) override {
-    dialog_.ShowStatus(notice, true);
-    dialog_.offered_ = offered != nullptr ? offered->number : -1;
-    if (offered != nullptr) dialog_.GetDlgItem(IDC_OFFER)->widget()->show();
+    m_dialog.ShowStatus(notice, true);
+    m_dialog.m_offered = offered != nullptr ? offered->number : -1;
+    if (offered != nullptr) m_dialog.GetDlgItem(IDC_OFFER)->widget()->show();
   }
 
-  bool PreviewModified() override { return dialog_.Preview()->isModified(); }
+  bool PreviewModified() override { return m_dialog.Preview()->isModified(); }
 
   UnsavedAnswer AskToSaveChanges() override {
     switch (AfxQuestionBox(kUnsavedChanges, kUnsavedButtons, 2, MB_ICONQUESTION)) {
@@ -71,10 +71,10 @@ class CMainDialog::View final : public DocumentView {
     }
   }
 
-  void MarkPreviewSaved() override { dialog_.Preview()->MarkSaved(); }
+  void MarkPreviewSaved() override { m_dialog.Preview()->MarkSaved(); }
 
   std::optional<std::string> AskFileToChoose(const std::string& initialPath) override {
-    CFileDialog fileDialog(true, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, &dialog_);
+    CFileDialog fileDialog(true, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, &m_dialog);
     fileDialog.m_ofn.lpstrTitle = kChooseTitle;
     fileDialog.m_ofn.lpstrInitialDir = initialPath.c_str();
     if (fileDialog.DoModal() != IDOK) return std::nullopt;
@@ -86,7 +86,7 @@ class CMainDialog::View final : public DocumentView {
     // different file's name.
     std::vector<char> name(kSaveAsNameBuffer, '\0');
     if (initialPath.size() < kSaveAsNameBuffer) initialPath.copy(name.data(), initialPath.size());
-    CFileDialog fileDialog(false, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, &dialog_);
+    CFileDialog fileDialog(false, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, &m_dialog);
     fileDialog.m_ofn.lpstrTitle = kSaveAsTitle;
     fileDialog.m_ofn.lpstrInitialDir = initialPath.c_str();
     fileDialog.m_ofn.lpstrFile = name.data();
@@ -97,7 +97,7 @@ class CMainDialog::View final : public DocumentView {
 
   std::vector<std::string> AskFilesToConvert(const std::string& initialPath) override {
     std::vector<char> answer(kOneStepAnswerBuffer, '\0');
-    CFileDialog fileDialog(true, nullptr, nullptr, kOneStepFlags, kOneStepFilter, &dialog_);
+    CFileDialog fileDialog(true, nullptr, nullptr, kOneStepFlags, kOneStepFilter, &m_dialog);
     fileDialog.m_ofn.lpstrTitle = kOneStepTitle;
     fileDialog.m_ofn.lpstrInitialDir = initialPath.c_str();
     fileDialog.m_ofn.lpstrFile = answer.data();
@@ -110,41 +110,41 @@ class CMainDialog::View final : public DocumentView {
   }
 
   void EnableOpenAndSave(bool enable) override {
-    dialog_.GetDlgItem(IDC_OPEN)->EnableWindow(enable);
-    dialog_.GetDlgItem(IDC_SAVE)->EnableWindow(enable);
+    m_dialog.GetDlgItem(IDC_OPEN)->EnableWindow(enable);
+    m_dialog.GetDlgItem(IDC_SAVE)->EnableWindow(enable);
   }
 
   void ShowPreviewAsSourceOf(ConversionKind kind) override {
-    dialog_.pendingPreview_ = PendingPreview{false, &SourcePaneEncoding(kind)};
+    m_dialog.m_pendingPreview = PendingPreview{false, &SourcePaneEncoding(kind)};
   }
   void ShowPreviewAsTargetOf(ConversionKind kind) override {
-    dialog_.pendingPreview_ = PendingPreview{true, &TargetPaneEncoding(kind)};
+    m_dialog.m_pendingPreview = PendingPreview{true, &TargetPaneEncoding(kind)};
   }
 
  private:
-  CMainDialog& dialog_;
+  CMainDialog& m_dialog;
 };
 
 CMainDialog::CMainDialog(CWnd* parent)
     : CDialog(&MainWindowTemplate(), parent),
-      view_(std::make_unique<View>(*this)),
-      commands_(document_, *view_) {
-  OnClicked(IDC_CHOOSE, [this] { commands_.Choose(); });
-  OnClicked(IDC_CONVERT, [this] { commands_.Convert(); });
-  OnClicked(IDC_ONE_STEP, [this] { commands_.ConvertFilesInPlace(); });
-  OnEditChange(IDC_FILE_NAME, [this] { commands_.FileNameChanged(); });
+      m_view(std::make_unique<View>(*this)),
+      m_commands(m_document, *m_view) {
+  OnClicked(IDC_CHOOSE, [this] { m_commands.Choose(); });
+  OnClicked(IDC_CONVERT, [this] { m_commands.Convert(); });
+  OnClicked(IDC_ONE_STEP, [this] { m_commands.ConvertFilesInPlace(); });
+  OnEditChange(IDC_FILE_NAME, [this] { m_commands.FileNameChanged(); });
   // Enter in the file name box means "open this file", not "end".
   OnEditReturn(IDC_FILE_NAME, [this] {
-    if (GetDlgItem(IDC_OPEN)->IsWindowEnabled()) commands_.Open();
+    if (GetDlgItem(IDC_OPEN)->IsWindowEnabled()) m_commands.Open();
   });
-  OnClicked(IDC_SAVE, [this] { commands_.Save(); });
-  OnClicked(IDC_SAVE_AS, [this] { commands_.SaveAs(); });
-  OnClicked(IDC_OPEN, [this] { commands_.Open(); });
+  OnClicked(IDC_SAVE, [this] { m_commands.Save(); });
+  OnClicked(IDC_SAVE_AS, [this] { m_commands.SaveAs(); });
+  OnClicked(IDC_OPEN, [this] { m_commands.Open(); });
   OnSelChange(IDC_KIND, [this] { OnKindSelected(); });
   // A choice counts from the moment it is made.
-  OnClicked(IDC_TAGGED, [this] { view_->ReadChoices(); });
-  OnClicked(IDC_KEEP_BACKUP, [this] { view_->ReadChoices(); });
-  OnClicked(IDC_ACCURATE, [this] { view_->ReadChoices(); });
+  OnClicked(IDC_TAGGED, [this] { m_view->ReadChoices(); });
+  OnClicked(IDC_KEEP_BACKUP, [this] { m_view->ReadChoices(); });
+  OnClicked(IDC_ACCURATE, [this] { m_view->ReadChoices(); });
   OnClicked(IDC_OFFER, [this] { TakeOffer(); });
   OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
 }
@@ -189,8 +189,8 @@ bool CMainDialog::OnInitDialog() {
   }
   GetDlgItem(IDC_OFFER)->widget()->hide();
   LoadSettings();
-  view_->EnableOpenAndSave(!document_.fileName.empty());
-  view_->ShowPreviewAsSourceOf(document_.kind);
+  m_view->EnableOpenAndSave(!m_document.fileName.empty());
+  m_view->ShowPreviewAsSourceOf(m_document.kind);
   UpdateData(false);
   ShowPreviewEncoding();
   return true;
@@ -199,38 +199,38 @@ bool CMainDialog::OnInitDialog() {
 void CMainDialog::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   if (dx->m_bSaveAndValidate) {
-    DDX_Text(dx, IDC_PREVIEW, document_.previewText);
-  } else if (pendingPreview_) {
+    DDX_Text(dx, IDC_PREVIEW, m_document.previewText);
+  } else if (m_pendingPreview) {
     // Only a command that changed the text shows it anew; every other
     // writing transfer leaves the pane (its undo history, its cursor) alone.
     CPreviewPane* pane = Preview();
-    if (pendingPreview_->replace) {
-      pane->ReplaceBytes(document_.previewText, *pendingPreview_->encoding);
+    if (m_pendingPreview->replace) {
+      pane->ReplaceBytes(m_document.previewText, *m_pendingPreview->encoding);
     } else {
-      pane->SetBytes(document_.previewText, *pendingPreview_->encoding);
+      pane->SetBytes(m_document.previewText, *m_pendingPreview->encoding);
     }
-    pendingPreview_.reset();
+    m_pendingPreview.reset();
   }
-  DDX_Text(dx, IDC_FILE_NAME, document_.fileName);
+  DDX_Text(dx, IDC_FILE_NAME, m_document.fileName);
   ExchangeChoices(dx);
 }
 
 void CMainDialog::ExchangeChoices(CDataExchange* dx) {
-  int keepBackup = document_.keepBackup ? 1 : 0;
+  int keepBackup = m_document.keepBackup ? 1 : 0;
   DDX_Check(dx, IDC_KEEP_BACKUP, keepBackup);
-  document_.keepBackup = keepBackup != 0;
-  int tagged = document_.tagged ? 1 : 0;
+  m_document.keepBackup = keepBackup != 0;
+  int tagged = m_document.tagged ? 1 : 0;
   DDX_Check(dx, IDC_TAGGED, tagged);
-  document_.tagged = tagged != 0;
-  int accurate = document_.accurate ? 1 : 0;
+  m_document.tagged = tagged != 0;
+  int accurate = m_document.accurate ? 1 : 0;
   DDX_Check(dx, IDC_ACCURATE, accurate);
-  document_.accurate = accurate != 0;
+  m_document.accurate = accurate != 0;
   // The list holds conversions by number, not by position.
-  int index = ListIndexOf(document_.kind);
+  int index = ListIndexOf(m_document.kind);
   DDX_CBIndex(dx, IDC_KIND, index);
   if (dx->m_bSaveAndValidate) {
     const auto entries = WindowConversions();
-    document_.kind =
+    m_document.kind =
         index >= 0 && index < static_cast<int>(entries.size()) ? entries[index]->number : -1;
   }
   EnableAccurate();
@@ -239,14 +239,14 @@ void CMainDialog::ExchangeChoices(CDataExchange* dx) {
 // The accurate rules are about changing the script; without a change the
 // box has nothing to say.
 void CMainDialog::EnableAccurate() {
-  const ConversionEntry* entry = FindConversion(document_.kind);
+  const ConversionEntry* entry = FindConversion(m_document.kind);
   if (CWnd* box = GetDlgItem(IDC_ACCURATE))
     box->EnableWindow(entry != nullptr && entry->change != ScriptChange::none);
 }
 
 // The offered conversion becomes the choice, as if picked in the list.
 void CMainDialog::TakeOffer() {
-  const int index = ListIndexOf(offered_);
+  const int index = ListIndexOf(m_offered);
   GetDlgItem(IDC_OFFER)->widget()->hide();
   if (index < 0) return;
   auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND)->widget());
@@ -259,9 +259,9 @@ void CMainDialog::TakeOffer() {
 // Another conversion picked in the list: the same bytes, read as that
 // conversion's input.
 void CMainDialog::OnKindSelected() {
-  view_->ReadChoices();
-  if (document_.kind < 0) return;
-  Preview()->SetEncoding(SourcePaneEncoding(document_.kind));
+  m_view->ReadChoices();
+  if (m_document.kind < 0) return;
+  Preview()->SetEncoding(SourcePaneEncoding(m_document.kind));
 }
 
 void CMainDialog::ShowStatus(const std::string& text, bool notice) {
@@ -309,39 +309,39 @@ void CMainDialog::TextNotHeld(const QString& characters, bool replaced) {
 
 void CMainDialog::LoadSettings() {
   const Settings settings = ReadSettingsFile(SettingsPath());
-  document_.tagged = settings.tagged;
-  document_.keepBackup = settings.keepBackup;
-  document_.kind = settings.kind;
-  document_.fileName = settings.fileName;
-  document_.accurate = ReadWindowOptions(WindowOptionsPath()).accurate;
+  m_document.tagged = settings.tagged;
+  m_document.keepBackup = settings.keepBackup;
+  m_document.kind = settings.kind;
+  m_document.fileName = settings.fileName;
+  m_document.accurate = ReadWindowOptions(WindowOptionsPath()).accurate;
 }
 
 void CMainDialog::SaveSettings() {
   UpdateData(true);
   Settings settings;
-  settings.tagged = document_.tagged;
-  settings.keepBackup = document_.keepBackup;
-  settings.kind = document_.kind;
-  settings.fileName = document_.fileName;
+  settings.tagged = m_document.tagged;
+  settings.keepBackup = m_document.keepBackup;
+  settings.kind = m_document.kind;
+  settings.fileName = m_document.fileName;
   WriteSettingsFile(SettingsPath(), settings);
   // Beside the record, never inside it: the record keeps its layout.
-  WriteWindowOptions(WindowOptionsPath(), {.accurate = document_.accurate});
+  WriteWindowOptions(WindowOptionsPath(), {.accurate = m_document.accurate});
 }
 
 void CMainDialog::OnOK() {
-  if (!commands_.MayDiscardPreview()) return;
+  if (!m_commands.MayDiscardPreview()) return;
   SaveSettings();
   CDialog::OnOK();
 }
 
 // Esc: still no settings written.
 void CMainDialog::OnCancel() {
-  if (!commands_.MayDiscardPreview()) return;
+  if (!m_commands.MayDiscardPreview()) return;
   CDialog::OnCancel();
 }
 
 void CMainDialog::OnClose() {
-  if (!commands_.MayDiscardPreview()) return;
+  if (!m_commands.MayDiscardPreview()) return;
   SaveSettings();
   // Not through OnCancel: the question has been asked.
   CDialog::OnCancel();

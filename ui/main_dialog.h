@@ -22,7 +22,7 @@ class CMainDialog : public CDialog {
   // Transfers the controls into the Document and writes the settings file.
   virtual void SaveSettings();
 
-  const Document& document() const { return document_; }
+  const Document& document() const { return m_document; }
 
  protected:
   bool OnInitDialog() override;
@@ -50,11 +50,11 @@ class CMainDialog : public CDialog {
   CPreviewPane* Preview();
   QLabel* Label(int id);
 
-  Document document_;
-  std::unique_ptr<View> view_;
-  DocumentCommands commands_;
-  std::optional<PendingPreview> pendingPreview_;
-  ConversionKind offered_ = -1;  // what the offer button picks
+  Document m_document;
+  std::unique_ptr<View> m_view;
+  DocumentCommands m_commands;
+  std::optional<PendingPreview> m_pendingPreview;
+  ConversionKind m_offered = -1;  // what the offer button picks
 };
 
 }  // namespace tavrik

@@ -56,9 +56,9 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
   if (control.widget() != nullptr) return;
   CDialog* dialog = dx->m_pDlgWnd;
-  auto it = dialog->items_.find(id);
-  if (it == dialog->items_.end()) return;
-  if (control.Attach(it->second->widget())) dialog->attached_.push_back(&control);
+  auto it = dialog->m_items.find(id);
+  if (it == dialog->m_items.end()) return;
+  if (control.Attach(it->second->widget())) dialog->m_attached.push_back(&control);
 }
 
 }  // namespace tavrik

@@ -22,7 +22,7 @@ namespace {
 class ReturnFilter : public QObject {
  public:
   ReturnFilter(QObject* parent, std::function<bool()> handle)
-      : QObject(parent), handle_(std::move(handle)) {}
+      : QObject(parent), m_handle(std::move(handle)) {}
 
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
@@ -30,65 +30,65 @@ class ReturnFilter : public QObject {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
       return false;
-    return handle_();
+    return m_handle();
   }
 
  private:
-  std::function<bool()> handle_;
+  std::function<bool()> m_handle;
 };
 
 }  // namespace
 
-CDialog::CDialog(const DialogTemplate* tpl, CWnd* parent) : tpl_(tpl), parent_(parent) {}
+CDialog::CDialog(const DialogTemplate* tpl, CWnd* parent) : m_tpl(tpl), m_parent(parent) {}
 
 // Controls attached by DDX_Control are members of the derived class, gone by now.
 CDialog::~CDialog() {
-  attached_.clear();
+  m_attached.clear();
   TearDown();
 }
 
 void CDialog::TearDown() {
-  for (CWnd* control : attached_) control->Detach();
-  attached_.clear();
-  items_.clear();
+  for (CWnd* control : m_attached) control->Detach();
+  m_attached.clear();
+  m_items.clear();
   // The system menu belongs to the window: the next run starts afresh.
-  systemMenu_.reset();
+  m_systemMenu.reset();
   Detach();
-  delete dialog_;
-  dialog_ = nullptr;
-  initialised_ = false;
+  delete m_dialog;
+  m_dialog = nullptr;
+  m_initialised = false;
 }
 
 int CDialog::DoModal() {
-  const DialogTemplate* tpl = tpl_;
+  const DialogTemplate* tpl = m_tpl;
   if (tpl == nullptr || QApplication::instance() == nullptr) return -1;
   TearDown();
 
   // Without a parent the program's main window owns the dialog while it
   // runs, so that the main window takes no input meanwhile.
-  QWidget* owner = parent_ != nullptr ? parent_->widget() : nullptr;
+  QWidget* owner = m_parent != nullptr ? m_parent->widget() : nullptr;
   if (owner == nullptr && AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr &&
       AfxGetApp()->m_pMainWnd != this)
     owner = AfxGetApp()->m_pMainWnd->widget();
-  dialog_ = new DialogWindow(this, owner);
-  dialog_->setWindowTitle(QString::fromUtf8(tpl->caption));
-  dialog_->setModal(true);
-  Attach(dialog_);
-  const BuiltDialog built = BuildDialog(dialog_, *tpl);
+  m_dialog = new DialogWindow(this, owner);
+  m_dialog->setWindowTitle(QString::fromUtf8(tpl->caption));
+  m_dialog->setModal(true);
+  Attach(m_dialog);
+  const BuiltDialog built = BuildDialog(m_dialog, *tpl);
   for (const BuiltControl& b : built.controls) {
     if (b.tpl->id == kNoControlId) continue;
     auto wnd = std::make_unique<CWnd>();
     wnd->Attach(b.widget);
     Connect(b.widget, b.tpl->id);
-    items_[b.tpl->id] = std::move(wnd);
+    m_items[b.tpl->id] = std::move(wnd);
   }
-  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), dialog_);
-  QObject::connect(menuKey, &QShortcut::activated, dialog_, [this] { ShowSystemMenu(0, 0); });
+  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_dialog);
+  QObject::connect(menuKey, &QShortcut::activated, m_dialog, [this] { ShowSystemMenu(0, 0); });
 
-  ended_ = false;
-  result_ = IDCANCEL;
+  m_ended = false;
+  m_result = IDCANCEL;
   bool focusFirst = true;
-  initialised_ = true;
+  m_initialised = true;
   RunReportingErrors([&] { focusFirst = OnInitDialog(); });
   if (focusFirst) {
     for (const BuiltControl& b : built.controls) {
@@ -100,14 +100,14 @@ int CDialog::DoModal() {
     }
     // The focus came by the keyboard's rule, so its frame shows from the
     // start, not only after the first Tab.
-    dialog_->ShowFocusFrameAtStart();
+    m_dialog->ShowFocusFrameAtStart();
   }
 
   // OnInitDialog may already have ended the dialog.
-  int result = result_;
-  if (!ended_) {
-    const int code = dialog_->exec();
-    result = ended_ ? result_ : (code == QDialog::Accepted ? IDOK : IDCANCEL);
+  int result = m_result;
+  if (!m_ended) {
+    const int code = m_dialog->exec();
+    result = m_ended ? m_result : (code == QDialog::Accepted ? IDOK : IDCANCEL);
   }
   TearDown();
   return result;
@@ -115,22 +115,22 @@ int CDialog::DoModal() {
 
 void CDialog::Connect(QWidget* control, int id) {
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    QObject::connect(button, &QAbstractButton::clicked, dialog_, [this, id] { Clicked(id); });
+    QObject::connect(button, &QAbstractButton::clicked, m_dialog, [this, id] { Clicked(id); });
   } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    QObject::connect(edit, &QLineEdit::textEdited, dialog_, [this, id] {
-      if (transferring_) return;
-      if (auto it = editChanged_.find(id); it != editChanged_.end()) Dispatch(it->second);
+    QObject::connect(edit, &QLineEdit::textEdited, m_dialog, [this, id] {
+      if (m_transferring) return;
+      if (auto it = m_editChanged.find(id); it != m_editChanged.end()) Dispatch(it->second);
     });
     edit->installEventFilter(new ReturnFilter(edit, [this, id] {
-      auto it = editReturn_.find(id);
-      if (it == editReturn_.end()) return false;
+      auto it = m_editReturn.find(id);
+      if (it == m_editReturn.end()) return false;
       Dispatch(it->second);
       return true;
     }));
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-    QObject::connect(combo, &QComboBox::activated, dialog_, [this, id] {
-      if (transferring_) return;
-      if (auto it = selChanged_.find(id); it != selChanged_.end()) Dispatch(it->second);
+    QObject::connect(combo, &QComboBox::activated, m_dialog, [this, id] {
+      if (m_transferring) return;
+      if (auto it = m_selChanged.find(id); it != m_selChanged.end()) Dispatch(it->second);
     });
   }
 }
@@ -140,8 +140,8 @@ void CDialog::Dispatch(const std::function<void()>& handler) {
 }
 
 void CDialog::Clicked(int id) {
-  if (transferring_) return;
-  if (auto it = clicked_.find(id); it != clicked_.end()) {
+  if (m_transferring) return;
+  if (auto it = m_clicked.find(id); it != m_clicked.end()) {
     Dispatch(it->second);
   } else if (id == IDOK) {
     Dispatch([this] { OnOK(); });
@@ -151,35 +151,35 @@ void CDialog::Clicked(int id) {
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {
-  if (dialog_ == nullptr) return false;
+  if (m_dialog == nullptr) return false;
   struct Guard {
     bool& flag;
     bool saved;
     ~Guard() { flag = saved; }
-  } guard{transferring_, transferring_};
-  transferring_ = true;
+  } guard{m_transferring, m_transferring};
+  m_transferring = true;
   CDataExchange dx(this, saveAndValidate);
   DoDataExchange(&dx);
   return true;
 }
 
 CWnd* CDialog::GetDlgItem(int id) {
-  for (CWnd* control : attached_)
+  for (CWnd* control : m_attached)
     if (control->GetDlgCtrlID() == id) return control;
-  auto it = items_.find(id);
-  return it == items_.end() ? nullptr : it->second.get();
+  auto it = m_items.find(id);
+  return it == m_items.end() ? nullptr : it->second.get();
 }
 
 void CDialog::EndDialog(int result) {
-  result_ = result;
-  ended_ = true;
-  if (dialog_ != nullptr && dialog_->isVisible()) dialog_->done(result);
+  m_result = result;
+  m_ended = true;
+  if (m_dialog != nullptr && m_dialog->isVisible()) m_dialog->done(result);
 }
 
-QDialog* CDialog::dialogWidget() const { return dialog_; }
+QDialog* CDialog::dialogWidget() const { return m_dialog; }
 
 bool CDialog::OnInitDialog() {
-  const DialogTemplate* tpl = tpl_;
+  const DialogTemplate* tpl = m_tpl;
   if (tpl != nullptr) {
     for (const ComboItems& items : tpl->comboItems) {
       CWnd* wnd = GetDlgItem(items.controlId);
@@ -205,42 +205,42 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 void CDialog::OnClose() { OnCancel(); }
 
 void CDialog::OnClicked(int id, std::function<void()> handler) {
-  clicked_[id] = std::move(handler);
+  m_clicked[id] = std::move(handler);
 }
 
 void CDialog::OnEditChange(int id, std::function<void()> handler) {
-  editChanged_[id] = std::move(handler);
+  m_editChanged[id] = std::move(handler);
 }
 
 void CDialog::OnEditReturn(int id, std::function<void()> handler) {
-  editReturn_[id] = std::move(handler);
+  m_editReturn[id] = std::move(handler);
 }
 
 void CDialog::OnSelChange(int id, std::function<void()> handler) {
-  selChanged_[id] = std::move(handler);
+  m_selChanged[id] = std::move(handler);
 }
 
 void CDialog::OnSysCommand(std::function<bool(unsigned id)> handler) {
-  sysCommand_ = std::move(handler);
+  m_sysCommand = std::move(handler);
 }
 
 CMenu* CDialog::GetSystemMenu(bool revert) {
-  if (revert || systemMenu_ == nullptr) {
-    systemMenu_ = std::make_unique<CMenu>();
-    systemMenu_->AppendMenu(MF_STRING, SC_CLOSE, "&Zatvori\tAlt+F4");
+  if (revert || m_systemMenu == nullptr) {
+    m_systemMenu = std::make_unique<CMenu>();
+    m_systemMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Zatvori\tAlt+F4");
   }
-  return systemMenu_.get();
+  return m_systemMenu.get();
 }
 
 void CDialog::SystemCommand(unsigned id) {
   bool handled = false;
-  if (sysCommand_) RunReportingErrors([&] { handled = sysCommand_(id); });
-  if (!handled && (id & 0xFFF0) == SC_CLOSE && dialog_ != nullptr) dialog_->close();
+  if (m_sysCommand) RunReportingErrors([&] { handled = m_sysCommand(id); });
+  if (!handled && (id & 0xFFF0) == SC_CLOSE && m_dialog != nullptr) m_dialog->close();
 }
 
 void CDialog::ShowSystemMenu(int x, int y) {
-  if (dialog_ == nullptr) return;
-  QMenu menu(dialog_);
+  if (m_dialog == nullptr) return;
+  QMenu menu(m_dialog);
   for (const CMenu::Item& item : GetSystemMenu(false)->items()) {
     if ((item.flags & MF_SEPARATOR) != 0) {
       menu.addSeparator();
@@ -254,7 +254,7 @@ void CDialog::ShowSystemMenu(int x, int y) {
   }
   QAction* chosen = nullptr;
   QObject::connect(&menu, &QMenu::triggered, [&chosen](QAction* action) { chosen = action; });
-  menu.exec(dialog_->mapToGlobal(QPoint(x, y)));
+  menu.exec(m_dialog->mapToGlobal(QPoint(x, y)));
   if (chosen != nullptr) SystemCommand(chosen->data().toUInt());
 }
 

@@ -68,7 +68,7 @@ class CDialog : public CWnd {
   // The Qt dialog while it exists (between DoModal's start and end).
   QDialog* dialogWidget() const;
 
-  int templateId() const { return tpl_ != nullptr ? tpl_->id : 0; }
+  int templateId() const { return m_tpl != nullptr ? m_tpl->id : 0; }
 
  protected:
   // Fills the combo boxes from the template, then UpdateData(false). The
@@ -110,21 +110,21 @@ class CDialog : public CWnd {
   void SystemCommand(unsigned id);
   void ShowSystemMenu(int x, int y);
 
-  const DialogTemplate* tpl_;
-  CWnd* parent_;
-  DialogWindow* dialog_ = nullptr;
-  bool transferring_ = false;
-  bool initialised_ = false;
-  int result_ = IDCANCEL;
-  std::map<int, std::unique_ptr<CWnd>> items_;
-  std::map<int, std::function<void()>> clicked_;
-  std::map<int, std::function<void()>> editChanged_;
-  std::map<int, std::function<void()>> selChanged_;
-  std::map<int, std::function<void()>> editReturn_;
-  std::function<bool(unsigned)> sysCommand_;
-  std::vector<CWnd*> attached_;
-  bool ended_ = false;
-  std::unique_ptr<CMenu> systemMenu_;
+  const DialogTemplate* m_tpl;
+  CWnd* m_parent;
+  DialogWindow* m_dialog = nullptr;
+  bool m_transferring = false;
+  bool m_initialised = false;
+  int m_result = IDCANCEL;
+  std::map<int, std::unique_ptr<CWnd>> m_items;
+  std::map<int, std::function<void()>> m_clicked;
+  std::map<int, std::function<void()>> m_editChanged;
+  std::map<int, std::function<void()>> m_selChanged;
+  std::map<int, std::function<void()>> m_editReturn;
+  std::function<bool(unsigned)> m_sysCommand;
+  std::vector<CWnd*> m_attached;
+  bool m_ended = false;
+  std::unique_ptr<CMenu> m_systemMenu;
 };
 
 }  // namespace tavrik

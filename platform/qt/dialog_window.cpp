@@ -10,33 +10,33 @@ namespace tavrik {
 DialogWindow::DialogWindow(CDialog* owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner) {}
+      m_owner(owner) {}
 
 // Nothing of Qt's own should end the dialog behind the CDialog's back.
-void DialogWindow::accept() { owner_->Clicked(IDOK); }
+void DialogWindow::accept() { m_owner->Clicked(IDOK); }
 
 // Esc.
-void DialogWindow::reject() { owner_->Clicked(IDCANCEL); }
+void DialogWindow::reject() { m_owner->Clicked(IDCANCEL); }
 
 // The close box, Alt+F4: through OnClose, not through Esc's path.
 void DialogWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
-  owner_->Dispatch([this] { owner_->OnClose(); });
+  m_owner->Dispatch([this] { m_owner->OnClose(); });
 }
 
 bool DialogWindow::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  if (focusFrameAtStart_ &&
+  if (m_focusFrameAtStart &&
       (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)) {
     setAttribute(Qt::WA_KeyboardFocusChange);
-    if (event->type() == QEvent::WindowActivate) focusFrameAtStart_ = false;
+    if (event->type() == QEvent::WindowActivate) m_focusFrameAtStart = false;
     if (QWidget* focus = focusWidget()) focus->update();
   }
   return handled;
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
-  owner_->ShowSystemMenu(event->pos().x(), event->pos().y());
+  m_owner->ShowSystemMenu(event->pos().x(), event->pos().y());
 }
 
 }  // namespace tavrik

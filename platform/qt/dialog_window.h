@@ -17,7 +17,7 @@ class DialogWindow : public QDialog {
 
   // The focus frame shows from the first time the window is active, as
   // after a Tab: the first tab stop has the focus by the keyboard's rule.
-  void ShowFocusFrameAtStart() { focusFrameAtStart_ = true; }
+  void ShowFocusFrameAtStart() { m_focusFrameAtStart = true; }
 
  protected:
   bool event(QEvent* event) override;
@@ -25,8 +25,8 @@ class DialogWindow : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  CDialog* owner_;
-  bool focusFrameAtStart_ = false;
+  CDialog* m_owner;
+  bool m_focusFrameAtStart = false;
 };
 
 }  // namespace tavrik

@@ -40,22 +40,22 @@ QString StartFolder(const std::string& initial) {
 class FirstReturnConfirms : public QObject {
  public:
   FirstReturnConfirms(QFileDialog* dialog, QAbstractItemView* popup)
-      : QObject(dialog), dialog_(dialog), popup_(popup) {}
+      : QObject(dialog), m_dialog(dialog), m_popup(popup) {}
 
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    if (popup_->selectionModel() != nullptr && popup_->selectionModel()->hasSelection())
+    if (m_popup->selectionModel() != nullptr && m_popup->selectionModel()->hasSelection())
       return false;
-    popup_->hide();
-    static_cast<QDialog*>(dialog_)->accept();
+    m_popup->hide();
+    static_cast<QDialog*>(m_dialog)->accept();
     return true;
   }
 
  private:
-  QFileDialog* dialog_;
-  QAbstractItemView* popup_;
+  QFileDialog* m_dialog;
+  QAbstractItemView* m_popup;
 };
 
 // A size at which the names, sizes and dates all show: most of the
@@ -83,11 +83,11 @@ void GiveUsefulSize(QFileDialog& dialog) {
 
 CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExtension, const char* fileName,
                          unsigned flags, const char* filter, CWnd* parent)
-    : open_(openFileDialog),
-      defaultExtension_(Or(defaultExtension)),
-      fileName_(Or(fileName)),
-      filter_(Or(filter)),
-      parent_(parent) {
+    : m_open(openFileDialog),
+      m_defaultExtension(Or(defaultExtension)),
+      m_fileName(Or(fileName)),
+      m_filter(Or(filter)),
+      m_parent(parent) {
   m_ofn.Flags = flags;
 }
 
@@ -114,13 +114,13 @@ std::vector<std::string> CFileDialog::QtNameFilters(const std::string& filter) {
 }
 
 int CFileDialog::DoModal() {
-  paths_.clear();
-  QWidget* owner = parent_ != nullptr ? parent_->widget() : QApplication::activeModalWidget();
+  m_paths.clear();
+  QWidget* owner = m_parent != nullptr ? m_parent->widget() : QApplication::activeModalWidget();
   if (owner == nullptr) owner = QApplication::activeWindow();
   QFileDialog dialog(owner, QString::fromUtf8(Or(m_ofn.lpstrTitle)));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  if (open_) {
+  dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (m_open) {
     if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0)
       dialog.setFileMode(QFileDialog::ExistingFiles);
     else if ((m_ofn.Flags & OFN_FILEMUSTEXIST) != 0)
@@ -131,9 +131,9 @@ int CFileDialog::DoModal() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0);
   }
-  if (!defaultExtension_.empty()) dialog.setDefaultSuffix(QString::fromUtf8(defaultExtension_));
+  if (!m_defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromUtf8(m_defaultExtension));
 
-  std::vector<std::string> filters = QtNameFilters(filter_);
+  std::vector<std::string> filters = QtNameFilters(m_filter);
   if (!filters.empty()) {
     QStringList qtFilters;
     for (const std::string& f : filters) qtFilters << QString::fromStdString(f);
@@ -143,7 +143,7 @@ int CFileDialog::DoModal() {
 
   const QString folder = StartFolder(Or(m_ofn.lpstrInitialDir));
   if (!folder.isEmpty()) dialog.setDirectory(folder);
-  std::string initialName = fileName_;
+  std::string initialName = m_fileName;
   if (m_ofn.lpstrFile != nullptr && m_ofn.nMaxFile > 0)
     initialName.assign(m_ofn.lpstrFile, strnlen(m_ofn.lpstrFile, m_ofn.nMaxFile));
   if (!initialName.empty()) dialog.selectFile(FileNameToText(initialName));
@@ -158,11 +158,11 @@ int CFileDialog::DoModal() {
   // The same scheme as the window's file name box, so a name comes back
   // as the bytes it was shown from.
   for (const QString& path : dialog.selectedFiles())
-    paths_.push_back(TextToFileName(QDir::toNativeSeparators(path)));
-  if (paths_.empty()) return IDCANCEL;
+    m_paths.push_back(TextToFileName(QDir::toNativeSeparators(path)));
+  if (m_paths.empty()) return IDCANCEL;
   // Hand the answer back in the caller's buffer too, when it fits.
   if (m_ofn.lpstrFile != nullptr && m_ofn.nMaxFile > 0) {
-    const std::string& first = paths_.front();
+    const std::string& first = m_paths.front();
     if (first.size() < m_ofn.nMaxFile) {
       std::memcpy(m_ofn.lpstrFile, first.c_str(), first.size() + 1);
     } else {
@@ -172,22 +172,24 @@ int CFileDialog::DoModal() {
   return IDOK;
 }
 
-std::string CFileDialog::GetPathName() const { return paths_.empty() ? std::string() : paths_[0]; }
+std::string CFileDialog::GetPathName() const {
+  return m_paths.empty() ? std::string() : m_paths[0];
+}
 
 POSITION CFileDialog::GetStartPosition() const {
-  return paths_.empty() ? nullptr : static_cast<POSITION>(&paths_[0]);
+  return m_paths.empty() ? nullptr : static_cast<POSITION>(&m_paths[0]);
 }
 
 std::string CFileDialog::GetNextPathName(POSITION& position) const {
-  if (position == nullptr || paths_.empty()) return {};
+  if (position == nullptr || m_paths.empty()) return {};
   const auto* at = static_cast<const std::string*>(position);
-  const std::size_t index = static_cast<std::size_t>(at - paths_.data());
-  if (index >= paths_.size()) {
+  const std::size_t index = static_cast<std::size_t>(at - m_paths.data());
+  if (index >= m_paths.size()) {
     position = nullptr;
     return {};
   }
-  position = index + 1 < paths_.size() ? static_cast<POSITION>(&paths_[index + 1]) : nullptr;
-  return paths_[index];
+  position = index + 1 < m_paths.size() ? static_cast<POSITION>(&m_paths[index + 1]) : nullptr;
+  return m_paths[index];
 }
 
 }  // namespace tavrik

@@ -62,12 +62,12 @@ class CFileDialog {
   static std::vector<std::string> QtNameFilters(const std::string& filter);
 
  private:
-  bool open_;
-  std::string defaultExtension_;
-  std::string fileName_;
-  std::string filter_;
-  CWnd* parent_;
-  std::vector<std::string> paths_;
+  bool m_open;
+  std::string m_defaultExtension;
+  std::string m_fileName;
+  std::string m_filter;
+  CWnd* m_parent;
+  std::vector<std::string> m_paths;
 };
 
 }  // namespace tavrik

@@ -127,8 +127,8 @@ CPreviewPane::CPreviewPane(QWidget* parent) : QPlainTextEdit(parent) {
   const TextEncoding utf8 = TextEncoding::Utf8(QStringLiteral("UTF-8"));
   int dominant = kLf;
   QTextDocument* document = BuildDocument({}, utf8, dominant);
-  pages_.push_back({document, utf8, dominant});
-  current_ = 0;
+  m_pages.push_back({document, utf8, dominant});
+  m_current = 0;
   setDocument(document);
 }
 
@@ -233,12 +233,12 @@ void CPreviewPane::WatchDocument(QTextDocument* document) {
   connect(document, &QTextDocument::modificationChanged, this, [this, document] {
     if (document != current().document) return;
     const bool modified = isModified();
-    if (modified != wasModified_) emit modifiedChanged(wasModified_ = modified);
+    if (modified != m_wasModified) emit modifiedChanged(m_wasModified = modified);
   });
 }
 
 void CPreviewPane::KeepViewOfPage() {
-  Page& page = pages_[current_];
+  Page& page = m_pages[m_current];
   page.cursorPosition = textCursor().position();
   page.horizontalScroll = horizontalScrollBar()->value();
   page.verticalScroll = verticalScrollBar()->value();
@@ -246,8 +246,8 @@ void CPreviewPane::KeepViewOfPage() {
 
 void CPreviewPane::ShowPage(std::size_t index) {
   const TextEncoding before = current().encoding;
-  current_ = index;
-  const Page& page = pages_[index];
+  m_current = index;
+  const Page& page = m_pages[index];
   setDocument(page.document);
   CountLinesOfBlocks();
   QTextCursor cursor(page.document);
@@ -257,7 +257,7 @@ void CPreviewPane::ShowPage(std::size_t index) {
   verticalScrollBar()->setValue(page.verticalScroll);
   if (!(before == page.encoding)) emit encodingChanged();
   const bool modified = isModified();
-  if (modified != wasModified_) emit modifiedChanged(wasModified_ = modified);
+  if (modified != m_wasModified) emit modifiedChanged(m_wasModified = modified);
 }
 
 // A block counts as one line until it is laid out, and only the blocks in
@@ -278,17 +278,17 @@ void CPreviewPane::CountLinesOfBlocks() {
 }
 
 void CPreviewPane::DropPagesAfterCurrent() {
-  for (std::size_t i = current_ + 1; i < pages_.size(); ++i) delete pages_[i].document;
-  pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(current_) + 1, pages_.end());
+  for (std::size_t i = m_current + 1; i < m_pages.size(); ++i) delete m_pages[i].document;
+  m_pages.erase(m_pages.begin() + static_cast<std::ptrdiff_t>(m_current) + 1, m_pages.end());
 }
 
 // Only once the kept page is shown, so that no shown document is deleted.
 void CPreviewPane::DropAllPagesBut(std::size_t index) {
-  for (std::size_t i = 0; i < pages_.size(); ++i)
-    if (i != index) delete pages_[i].document;
-  Page kept = pages_[index];
-  pages_ = {kept};
-  current_ = 0;
+  for (std::size_t i = 0; i < m_pages.size(); ++i)
+    if (i != index) delete m_pages[i].document;
+  Page kept = m_pages[index];
+  m_pages = {kept};
+  m_current = 0;
 }
 
 void CPreviewPane::SetEncoding(const TextEncoding& encoding) {
@@ -298,12 +298,12 @@ void CPreviewPane::SetEncoding(const TextEncoding& encoding) {
   QTextDocument* document = BuildDocument(Bytes(), encoding, dominant);
   document->setModified(modified);
   KeepViewOfPage();
-  Page& page = pages_[current_];
+  Page& page = m_pages[m_current];
   QTextDocument* old = page.document;
   page.document = document;
   page.encoding = encoding;
   page.dominantBreak = dominant;
-  ShowPage(current_);
+  ShowPage(m_current);
   delete old;
   emit encodingChanged();
 }
@@ -313,9 +313,9 @@ void CPreviewPane::SetBytes(const std::string& bytes) { SetBytes(bytes, current(
 void CPreviewPane::SetBytes(const std::string& bytes, const TextEncoding& encoding) {
   int dominant = kLf;
   QTextDocument* document = BuildDocument(bytes, encoding, dominant);
-  pages_.push_back({document, encoding, dominant});
-  ShowPage(pages_.size() - 1);
-  DropAllPagesBut(current_);
+  m_pages.push_back({document, encoding, dominant});
+  ShowPage(m_pages.size() - 1);
+  DropAllPagesBut(m_current);
 }
 
 void CPreviewPane::ReplaceBytes(const std::string& bytes, const TextEncoding& encoding) {
@@ -324,12 +324,12 @@ void CPreviewPane::ReplaceBytes(const std::string& bytes, const TextEncoding& en
   document->setModified(true);
   KeepViewOfPage();
   DropPagesAfterCurrent();
-  pages_.push_back({document, encoding, dominant});
-  ShowPage(pages_.size() - 1);
-  if (pages_.size() > kMostPages) {
-    delete pages_.front().document;
-    pages_.erase(pages_.begin());
-    --current_;
+  m_pages.push_back({document, encoding, dominant});
+  ShowPage(m_pages.size() - 1);
+  if (m_pages.size() > kMostPages) {
+    delete m_pages.front().document;
+    m_pages.erase(m_pages.begin());
+    --m_current;
   }
 }
 
@@ -366,23 +366,23 @@ bool CPreviewPane::isModified() const { return current().document->isModified();
 
 void CPreviewPane::MarkSaved() {
   // Every other text of the history now differs from what is on disk.
-  for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i].document->setModified(i != current_);
-  if (wasModified_) emit modifiedChanged(wasModified_ = false);
+  for (std::size_t i = 0; i < m_pages.size(); ++i) m_pages[i].document->setModified(i != m_current);
+  if (m_wasModified) emit modifiedChanged(m_wasModified = false);
 }
 
-bool CPreviewPane::canUndo() const { return document()->isUndoAvailable() || current_ > 0; }
+bool CPreviewPane::canUndo() const { return document()->isUndoAvailable() || m_current > 0; }
 
 bool CPreviewPane::canRedo() const {
-  return document()->isRedoAvailable() || current_ + 1 < pages_.size();
+  return document()->isRedoAvailable() || m_current + 1 < m_pages.size();
 }
 
 void CPreviewPane::Undo() {
   if (isReadOnly()) return;
   if (document()->isUndoAvailable()) {
     undo();
-  } else if (current_ > 0) {
+  } else if (m_current > 0) {
     KeepViewOfPage();
-    ShowPage(current_ - 1);
+    ShowPage(m_current - 1);
   }
 }
 
@@ -390,13 +390,13 @@ void CPreviewPane::Redo() {
   if (isReadOnly()) return;
   if (document()->isRedoAvailable()) {
     redo();
-  } else if (current_ + 1 < pages_.size()) {
+  } else if (m_current + 1 < m_pages.size()) {
     KeepViewOfPage();
-    ShowPage(current_ + 1);
+    ShowPage(m_current + 1);
   }
 }
 
-void CPreviewPane::SetLimitText(int limit) { limit_ = limit > 0 ? limit : 65536; }
+void CPreviewPane::SetLimitText(int limit) { m_limit = limit > 0 ? limit : 65536; }
 
 std::string CPreviewPane::newLineBreak() const { return kBreakBytes[current().dominantBreak]; }
 
@@ -423,7 +423,7 @@ void CPreviewPane::SetBreakBefore(const QTextBlock& block, int kind) {
 int CPreviewPane::Room() const {
   const QTextCursor cursor = textCursor();
   const int used = document()->characterCount() - 1;
-  return limit_ - used + (cursor.selectionEnd() - cursor.selectionStart());
+  return m_limit - used + (cursor.selectionEnd() - cursor.selectionStart());
 }
 
 QString CPreviewPane::Storable(const QString& text, QString* notHeld) const {

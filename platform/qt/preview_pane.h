@@ -53,7 +53,7 @@ class CPreviewPane : public QPlainTextEdit {
   // Typing, pasting, dropping and input methods stop at this many
   // characters (a line break counts as one).
   void SetLimitText(int limit);
-  int limitText() const { return limit_; }
+  int limitText() const { return m_limit; }
 
   // Line break written for breaks typed or pasted in the pane: the most
   // frequent break of the shown text, LF when it had none.
@@ -94,7 +94,7 @@ class CPreviewPane : public QPlainTextEdit {
   void DropPagesAfterCurrent();
   void DropAllPagesBut(std::size_t index);
   void WatchDocument(QTextDocument* document);
-  const Page& current() const { return pages_[current_]; }
+  const Page& current() const { return m_pages[m_current]; }
 
   int Room() const;
   // text with each break as "\n" and each character the encoding cannot
@@ -105,10 +105,10 @@ class CPreviewPane : public QPlainTextEdit {
   int BreakBefore(const QTextBlock& block) const;
   void SetBreakBefore(const QTextBlock& block, int kind);
 
-  std::vector<Page> pages_;
-  std::size_t current_ = 0;
-  int limit_ = 32767;
-  bool wasModified_ = false;
+  std::vector<Page> m_pages;
+  std::size_t m_current = 0;
+  int m_limit = 32767;
+  bool m_wasModified = false;
 };
 
 }  // namespace tavrik

@@ -29,28 +29,28 @@ TextEncoding TextEncoding::Utf8(const QString& name) {
   return TextEncoding(std::move(data));
 }
 
-const QString& TextEncoding::name() const { return data_->name; }
+const QString& TextEncoding::name() const { return m_data->name; }
 
-bool TextEncoding::isUtf8() const { return data_->utf8; }
+bool TextEncoding::isUtf8() const { return m_data->utf8; }
 
 void TextEncoding::Decode(std::string_view bytes, QString& out) const {
-  if (data_->utf8) {
+  if (m_data->utf8) {
     AppendUtf8AsText(bytes, out);
     return;
   }
   const qsizetype start = out.size();
   out.resize(start + static_cast<qsizetype>(bytes.size()));
   char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
-  const auto& chars = data_->chars;
+  const auto& chars = m_data->chars;
   for (char byte : bytes) *to++ = chars[static_cast<unsigned char>(byte)];
 }
 
 void TextEncoding::Encode(QStringView text, std::string& out) const {
-  if (data_->utf8) {
+  if (m_data->utf8) {
     AppendTextAsUtf8(text, out);
     return;
   }
-  const auto& bytes = data_->bytes;
+  const auto& bytes = m_data->bytes;
   const qsizetype size = text.size();
   const QChar* chars = text.data();
   for (qsizetype i = 0; i < size; ++i) {
@@ -66,8 +66,8 @@ void TextEncoding::Encode(QStringView text, std::string& out) const {
 
 bool TextEncoding::Holds(char32_t ch) const {
   if (ch == 0) return false;
-  if (data_->utf8) return !IsRawByteChar(ch) && !(ch >= 0xD800 && ch <= 0xDFFF) && ch <= 0x10FFFF;
-  return ch < 0x10000 && data_->bytes[ch] > 0;
+  if (m_data->utf8) return !IsRawByteChar(ch) && !(ch >= 0xD800 && ch <= 0xDFFF) && ch <= 0x10FFFF;
+  return ch < 0x10000 && m_data->bytes[ch] > 0;
 }
 
 }  // namespace tavrik

@@ -16,7 +16,9 @@ namespace tavrik {
 
 // The private-use characters that stand for bytes that are not UTF-8.
 inline constexpr char16_t kRawByteBase = 0xF700;
-constexpr bool IsRawByteChar(char32_t ch) { return ch >= kRawByteBase + 0x80 && ch <= kRawByteBase + 0xFF; }
+constexpr bool IsRawByteChar(char32_t ch) {
+  return ch >= kRawByteBase + 0x80 && ch <= kRawByteBase + 0xFF;
+}
 
 class TextEncoding {
  public:
@@ -38,12 +40,12 @@ class TextEncoding {
   // of raw bytes and lone surrogates; in a code page, what it holds.
   bool Holds(char32_t ch) const;
 
-  bool operator==(const TextEncoding& other) const { return data_ == other.data_; }
+  bool operator==(const TextEncoding& other) const { return m_data == other.m_data; }
 
  private:
   struct Data;
-  explicit TextEncoding(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
-  std::shared_ptr<const Data> data_;
+  explicit TextEncoding(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+  std::shared_ptr<const Data> m_data;
 };
 
 }  // namespace tavrik

@@ -65,8 +65,8 @@ class CWnd {
 
  private:
   class Filter;
-  QPointer<QWidget> widget_;
-  std::unique_ptr<Filter> filter_;
+  QPointer<QWidget> m_widget;
+  std::unique_ptr<Filter> m_filter;
 };
 
 class CStatic : public CWnd {};
@@ -88,10 +88,10 @@ class CMenu {
   };
 
   bool AppendMenu(unsigned flags, unsigned id = 0, const std::string& utf8Text = {});
-  const std::vector<Item>& items() const { return items_; }
+  const std::vector<Item>& items() const { return m_items; }
 
  private:
-  std::vector<Item> items_;
+  std::vector<Item> m_items;
 };
 
 }  // namespace tavrik

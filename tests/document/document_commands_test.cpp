@@ -38,20 +38,20 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 // every call is logged in order.
 class FakeView : public DocumentView {
  public:
-  explicit FakeView(Document& document) : document_(document) {}
+  explicit FakeView(Document& document) : m_document(document) {}
 
   void UpdateData(bool save) override {
     log.push_back(save ? "read" : "write");
     if (save)
-      document_ = controls;
+      m_document = controls;
     else
-      controls = document_;
+      controls = m_document;
   }
   void ReadChoices() override {
     log.push_back("choices");
-    document_.kind = controls.kind;
-    document_.tagged = controls.tagged;
-    document_.keepBackup = controls.keepBackup;
+    m_document.kind = controls.kind;
+    m_document.tagged = controls.tagged;
+    m_document.keepBackup = controls.keepBackup;
   }
   void Warn(const std::string& text) override { log.push_back("warn:" + text); }
   void Report(const std::string& text) override { log.push_back("status:" + text); }
@@ -103,7 +103,7 @@ class FakeView : public DocumentView {
     answers.pop_front();
     return answer;
   }
-  Document& document_;
+  Document& m_document;
 };
 
 class DocumentCommandsTest : public ::testing::Test {

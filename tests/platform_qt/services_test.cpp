@@ -57,21 +57,21 @@ TEST(MessageBox, WarningWithOneOkButtonPlainTextAndTheProgramName) {
 class TempFolder {
  public:
   TempFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrik-qt-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
+    m_path = std::filesystem::temp_directory_path() /
+             ("tavrik-qt-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++));
+    std::filesystem::create_directories(m_path);
   }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
+  ~TempFolder() { std::filesystem::remove_all(m_path); }
   std::string File(const std::string& name, const std::string& content = "x") const {
-    const std::string p = (path_ / name).string();
+    const std::string p = (m_path / name).string();
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return m_path.string(); }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
+  static inline int m_counter = 0;
+  std::filesystem::path m_path;
 };
 
 // Answers the next file dialog by typing name and pressing Enter, and

@@ -32,7 +32,7 @@ namespace {
 class ChromeWindow : public CDialog {
  public:
   explicit ChromeWindow(std::optional<std::string> aboutItem = std::nullopt)
-      : CDialog(FindDialogTemplate(IDD_MAIN_DIALOG)), aboutItem_(std::move(aboutItem)) {
+      : CDialog(FindDialogTemplate(IDD_MAIN_DIALOG)), m_aboutItem(std::move(aboutItem)) {
     OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
     OnClicked(IDC_CONVERT, [this] { ++converts; });
   }
@@ -43,8 +43,8 @@ class ChromeWindow : public CDialog {
  protected:
   bool OnInitDialog() override {
     CDialog::OnInitDialog();
-    if (aboutItem_) {
-      InstallWindowChrome(*this, *aboutItem_);
+    if (m_aboutItem) {
+      InstallWindowChrome(*this, *m_aboutItem);
     } else {
       InstallWindowChrome(*this);
     }
@@ -56,7 +56,7 @@ class ChromeWindow : public CDialog {
   }
 
  private:
-  std::optional<std::string> aboutItem_;
+  std::optional<std::string> m_aboutItem;
 };
 
 QStringList MenuTexts(QMenu* menu) {
@@ -134,17 +134,19 @@ class ChromeTest : public QObject {
         firstMenu = MenuTexts(menu);
         Choose(menu, QStringLiteral("&O programu..."));
       });
-      WhenShown([main] {
-        QWidget* w = QApplication::activeModalWidget();
-        return w != main ? w : nullptr;
-      }, [&](QWidget* about) {
-        aboutCaption = about->windowTitle();
-        aboutOverWindow = about->parentWidget() == main && about->isModal();
-        if (QPushButton* convert = ButtonWithText(main, QStringLiteral("Ta&vrikuj")))
-          ClickAsTheUser(convert);
-        convertsWhileAbout = window.converts;
-        if (QPushButton* b = ButtonWithText(about, QStringLiteral("Hvala!"))) b->click();
-      });
+      WhenShown(
+          [main] {
+            QWidget* w = QApplication::activeModalWidget();
+            return w != main ? w : nullptr;
+          },
+          [&](QWidget* about) {
+            aboutCaption = about->windowTitle();
+            aboutOverWindow = about->parentWidget() == main && about->isModal();
+            if (QPushButton* convert = ButtonWithText(main, QStringLiteral("Ta&vrikuj")))
+              ClickAsTheUser(convert);
+            convertsWhileAbout = window.converts;
+            if (QPushButton* b = ButtonWithText(about, QStringLiteral("Hvala!"))) b->click();
+          });
       RightClickBackground(main);
 
       // back from the About box: the window works again

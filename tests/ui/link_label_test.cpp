@@ -28,7 +28,6 @@ const char kAddress[] = "www.tavrik.example";
 
 bool IsBlue(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) > 200; }
 
-
 // A window with a label in it, centred as the About box's link is.
 struct Window {
   Window() {
@@ -50,8 +49,8 @@ class LinkLabelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { savedPalette_ = QApplication::palette(); }
-  void cleanup() { QApplication::setPalette(savedPalette_); }
+  void init() { m_savedPalette = QApplication::palette(); }
+  void cleanup() { QApplication::setPalette(m_savedPalette); }
 
   void defaultsComeFromTheDesktop() {
     QPalette palette = QApplication::palette();
@@ -126,8 +125,9 @@ class LinkLabelTest : public QObject {
     }
     // The underline: one row of blue as wide as most of the text.
     const int textWidth = QFontMetrics(link.labelFont).horizontalAdvance(kAddress);
-    QVERIFY2(widestBlueRow >= textWidth * 8 / 10,
-             qPrintable(QStringLiteral("widest blue row %1 of %2").arg(widestBlueRow).arg(textWidth)));
+    QVERIFY2(
+        widestBlueRow >= textWidth * 8 / 10,
+        qPrintable(QStringLiteral("widest blue row %1 of %2").arg(widestBlueRow).arg(textWidth)));
     QVERIFY(textPixels > bluePixels / 2);
   }
 
@@ -163,7 +163,8 @@ class LinkLabelTest : public QObject {
   void settersStoreBeforeAttachAndChain() {
     CLinkLabel link;
     const QCursor hand(Qt::PointingHandCursor);
-    CLinkLabel& same = link.SetLabelColor(kBlue).SetUnderlined(true).EnableLink(true).SetHoverCursor(hand);
+    CLinkLabel& same =
+        link.SetLabelColor(kBlue).SetUnderlined(true).EnableLink(true).SetHoverCursor(hand);
     QCOMPARE(&same, &link);
     QCOMPARE(link.textColor, kBlue);
     QVERIFY(link.labelFont.underline());
@@ -272,7 +273,7 @@ class LinkLabelTest : public QObject {
   }
 
  private:
-  QPalette savedPalette_;
+  QPalette m_savedPalette;
 };
 
 QTEST_MAIN(LinkLabelTest)

@@ -215,19 +215,19 @@ class MainDialogTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> config_;
-  std::unique_ptr<QTemporaryDir> files_;
+  std::unique_ptr<QTemporaryDir> m_config;
+  std::unique_ptr<QTemporaryDir> m_files;
 
-  std::string File(const char* name) const { return (files_->path() + "/" + name).toStdString(); }
+  std::string File(const char* name) const { return (m_files->path() + "/" + name).toStdString(); }
   void WriteSettings(const Settings& settings) const {
     WriteSettingsFile(SettingsPath(), settings);
   }
 
  private slots:
   void init() {
-    config_ = std::make_unique<QTemporaryDir>();
-    files_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", config_->path().toLocal8Bit());
+    m_config = std::make_unique<QTemporaryDir>();
+    m_files = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
   }
 
   // The typical run, by the keys a user presses: Alt+O, Alt+V, Alt+S,
@@ -529,7 +529,7 @@ class MainDialogTest : public QObject {
 
   void failedSettingsSaveKeepsTheWindowOpen() {
     // The settings folder is a file: nothing can be written below it.
-    WriteBytes((config_->path() + "/tavrik").toStdString(), "");
+    WriteBytes((m_config->path() + "/tavrik").toStdString(), "");
     bool leftOpen = false;
     QString report;
     RunWindow(

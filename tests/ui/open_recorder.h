@@ -12,17 +12,17 @@ namespace tavrik::test {
 class OpenRecorder {
  public:
   OpenRecorder() {
-    previous_ = CLinkLabel::SetOpener([this](const std::string& a) {
+    m_previous = CLinkLabel::SetOpener([this](const std::string& a) {
       opened.push_back(a);
       return takes;
     });
   }
-  ~OpenRecorder() { CLinkLabel::SetOpener(previous_); }
+  ~OpenRecorder() { CLinkLabel::SetOpener(m_previous); }
   std::vector<std::string> opened;
   bool takes = true;  // false: as if no program could open addresses
 
  private:
-  CLinkLabel::Opener previous_;
+  CLinkLabel::Opener m_previous;
 };
 
 }  // namespace tavrik::test
