@@ -34,10 +34,15 @@ const char* Wording(FileOperation operation) {
 }  // namespace
 
 std::string FileErrorText(const CFileException& error) {
-  return QString::fromUtf8(Wording(error.Operation()))
-      .arg(FileNameToText(error.FileName()),
-           QString::fromStdString(SerbianErrorReason(error.Error())))
-      .toStdString();
+  QString text = QString::fromUtf8(Wording(error.Operation()))
+                     .arg(FileNameToText(error.FileName()),
+                          QString::fromStdString(SerbianErrorReason(error.Error())));
+  // A step that failed half-way tells where the previous version is now.
+  if (!error.KeptAt().empty()) {
+    text += QString::fromUtf8(" Prethodna verzija je sačuvana kao „%1“.")
+                .arg(FileNameToText(error.KeptAt()));
+  }
+  return text.toStdString();
 }
 
 bool RunReportingErrors(const std::function<void()>& handler) {

@@ -189,6 +189,8 @@ TEST(ErrorReport, AThrowingHandlerEndsThereAndTheWindowGoesOn) {
       {[] { throw CFileException(FileOperation::rename, "/ro/a.txt", EACCES); },
        {QStringLiteral("preimenuje"), QStringLiteral("„/ro/a.txt“"),
         QString::fromStdString(SerbianErrorReason(EACCES))}},
+      {[] { throw CFileException(FileOperation::rename, "/d/a.txt.bak", EIO, "/d/.tavrik-1.p"); },
+       {QStringLiteral("„/d/a.txt.bak“"), QStringLiteral("sačuvana kao „/d/.tavrik-1.p“")}},
       {[] { throw std::bad_alloc(); }, {QStringLiteral("memorije")}},
   };
   for (const Row& r : rows) {
