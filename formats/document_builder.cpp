@@ -58,6 +58,7 @@ CDocumentBuilder::CDocumentBuilder(std::string_view source, const ConversionSpec
     : m_source(source), m_spec(spec), m_flow(spec), m_keep(EncodingOnly(spec)) {
   m_flow.Reserve(source.size());
   m_segments.reserve(source.size() / 32);
+  AdviseLargePages(m_segments.data(), m_segments.capacity() * sizeof(Segment));
 }
 
 void CDocumentBuilder::Advance(std::size_t end) {

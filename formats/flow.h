@@ -52,6 +52,7 @@ class CFlow {
     m_text.reserve(bytes);
     AdviseLargePages(m_text.data(), m_text.capacity());
     m_pieces.reserve(bytes / 64);
+    AdviseLargePages(m_pieces.data(), m_pieces.capacity() * sizeof(Piece));
   }
   // A piece of text, at sourceOffset of the document; returns its number.
   // A piece that follows another directly continues its words.
