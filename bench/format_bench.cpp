@@ -6,8 +6,8 @@
 //
 // The document is converted as often as the benchmark decides, then its
 // text alone as often, right after: the counter x_text is the ratio of
-// the two (their fastest times, best_ms and text_ms) in this run. BM_DocxFloor puts what a package cannot go
-// without (parsing the member, deflating it again) beside the same text.
+// the two (their fastest times, best_ms and text_ms) in this run. BM_DocxFloor puts what a package
+// cannot go without (parsing the member, deflating it again) beside the same text.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <libdeflate.h>
@@ -105,7 +105,8 @@ const Sample& Docx() {
         if (run % 3 == 2 && text.size() > 4) {  // a spelling mark cuts a word in two
           std::size_t cut = text.find(' ') / 2;
           while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-          xml += "<w:r><w:t>" + text.substr(0, cut) + "</w:t></w:r><w:proofErr w:type=\"spellStart\"/>";
+          xml += "<w:r><w:t>" + text.substr(0, cut) +
+                 "</w:t></w:r><w:proofErr w:type=\"spellStart\"/>";
           text = text.substr(cut);
         }
         xml += "<w:r><w:rPr><w:rFonts w:ascii=\"Calibri\"/>" +
@@ -134,8 +135,8 @@ const Sample& Docx() {
     const std::string types = "<Types/>";
     zip_file_add(archive, "[Content_Types].xml",
                  zip_source_buffer(archive, types.data(), types.size(), 0), 0);
-    zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, xml.data(), xml.size(), 0),
-                 0);
+    zip_file_add(archive, "word/document.xml",
+                 zip_source_buffer(archive, xml.data(), xml.size(), 0), 0);
     zip_close(archive);
     zip_source_open(source);
     char part[1 << 16];
@@ -170,9 +171,8 @@ void AgainstText(benchmark::State& state, const std::string& text,
   }
   double textTime = 1e9;
   for (std::int64_t i = 0; i < std::max<std::int64_t>(state.iterations(), 3); ++i) {
-    textTime = std::min(textTime, Seconds([&] {
-      benchmark::DoNotOptimize(ConvertString(spec, text).data());
-    }));
+    textTime = std::min(
+        textTime, Seconds([&] { benchmark::DoNotOptimize(ConvertString(spec, text).data()); }));
   }
   state.counters["best_ms"] = 1000 * documentTime;
   state.counters["text_ms"] = 1000 * textTime;

@@ -20,14 +20,22 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"text", DocumentFormat::text},    {"txt", DocumentFormat::text},
-    {"html", DocumentFormat::html},    {"htm", DocumentFormat::html},
-    {"xhtml", DocumentFormat::html},   {"po", DocumentFormat::po},
-    {"pot", DocumentFormat::po},       {"srt", DocumentFormat::srt},
-    {"vtt", DocumentFormat::vtt},      {"md", DocumentFormat::markdown},
-    {"markdown", DocumentFormat::markdown}, {"mdown", DocumentFormat::markdown},
-    {"mkd", DocumentFormat::markdown}, {"docx", DocumentFormat::docx},
-    {"odt", DocumentFormat::odt},      {"sub", DocumentFormat::sub},
+    {"text", DocumentFormat::text},
+    {"txt", DocumentFormat::text},
+    {"html", DocumentFormat::html},
+    {"htm", DocumentFormat::html},
+    {"xhtml", DocumentFormat::html},
+    {"po", DocumentFormat::po},
+    {"pot", DocumentFormat::po},
+    {"srt", DocumentFormat::srt},
+    {"vtt", DocumentFormat::vtt},
+    {"md", DocumentFormat::markdown},
+    {"markdown", DocumentFormat::markdown},
+    {"mdown", DocumentFormat::markdown},
+    {"mkd", DocumentFormat::markdown},
+    {"docx", DocumentFormat::docx},
+    {"odt", DocumentFormat::odt},
+    {"sub", DocumentFormat::sub},
 };
 
 bool ValidUtf8(std::string_view text) {
@@ -79,9 +87,8 @@ bool LooksLikeSrt(std::string_view text) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\r')) ++i;
   if (i >= text.size() || text[i] != '\n') return false;
   const std::size_t lineEnd = text.find('\n', i + 1);
-  const std::string_view timing = text.substr(i + 1, lineEnd == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : lineEnd - i - 1);
+  const std::string_view timing = text.substr(
+      i + 1, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - i - 1);
   return timing.size() >= 12 && IsAsciiDigit(timing[0]) && timing[2] == ':' &&
          timing.find("-->") != std::string_view::npos;
 }

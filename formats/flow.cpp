@@ -36,8 +36,8 @@ inline std::size_t WordEnd(std::string_view text, std::size_t i) {
   while (i + 16 <= text.size()) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     const __m128i fromTab = _mm_sub_epi8(bytes, tab);
-    const __m128i space = _mm_or_si128(
-        _mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab));
+    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, blank),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab));
     const auto found = static_cast<unsigned>(_mm_movemask_epi8(space));
     if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
     i += 16;
@@ -190,9 +190,9 @@ void CFlow::Convert(CConverter& converter, std::string_view text, CBytes& out) {
   out.Room(4 * text.size() + (chunks + 1) * CConverter::OutputRoom(0));
   for (std::size_t at = 0; at < text.size() && !converter.Stopped(); at += kChunk) {
     const std::size_t length = std::min(kChunk, text.size() - at);
-    out.Grow(converter.Convert(reinterpret_cast<const unsigned char*>(text.data() + at), length,
-                               reinterpret_cast<unsigned char*>(out.Room(
-                                   CConverter::OutputRoom(length)))));
+    out.Grow(converter.Convert(
+        reinterpret_cast<const unsigned char*>(text.data() + at), length,
+        reinterpret_cast<unsigned char*>(out.Room(CConverter::OutputRoom(length)))));
   }
   out.Grow(converter.Finish(reinterpret_cast<unsigned char*>(out.Room(CConverter::OutputRoom(0)))));
 }
@@ -201,7 +201,8 @@ bool CFlow::Run() {
   m_out.Clear();
   Convert(m_converter, m_text, m_out);
   m_report = m_converter.Report();
-  if (m_report.invalidBytes > 0) m_report.firstInvalidOffset = SourceOffset(m_report.firstInvalidOffset);
+  if (m_report.invalidBytes > 0)
+    m_report.firstInvalidOffset = SourceOffset(m_report.firstInvalidOffset);
   if (m_report.stopped) {
     m_stopOffset = SourceOffset(StopTextOffset());
     return false;
@@ -296,10 +297,9 @@ std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_
   // (it nearly always does); elsewhere the start of it is converted alone.
   if (m_checkedWord != in.begin) {
     m_checkedWord = in.begin;
-    m_lettersTell =
-        in.end - in.begin > kLongWord ||
-        LetterCount(std::string_view(m_text).substr(in.begin, in.end - in.begin), m_spec.from,
-                    m_spec.change) == CharacterCount(word, m_spec.to);
+    m_lettersTell = in.end - in.begin > kLongWord ||
+                    LetterCount(std::string_view(m_text).substr(in.begin, in.end - in.begin),
+                                m_spec.from, m_spec.change) == CharacterCount(word, m_spec.to);
   }
   std::size_t characters;
   if (m_lettersTell) {
@@ -348,8 +348,7 @@ std::size_t CFlow::StopTextOffset() const {
   std::size_t guess = ByteOfCharacter(line, column, m_spec.from);
   if (!IsEightBit(m_spec.from) && m_report.unmappable != 0) {
     unsigned char bytes[4];
-    const std::size_t n =
-        static_cast<std::size_t>(PutUtf8(m_report.unmappable, bytes) - bytes);
+    const std::size_t n = static_cast<std::size_t>(PutUtf8(m_report.unmappable, bytes) - bytes);
     const std::string_view wanted(reinterpret_cast<const char*>(bytes), n);
     std::size_t best = std::string_view::npos;
     for (std::size_t at = line.find(wanted); at != std::string_view::npos;

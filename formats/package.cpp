@@ -136,8 +136,7 @@ class CXmlRuns {
   }
 
   static void XMLCALL OnEntity(void* self, const XML_Char*, int, const XML_Char*, int,
-                               const XML_Char*, const XML_Char*, const XML_Char*,
-                               const XML_Char*) {
+                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     static_cast<CXmlRuns*>(self)->Refuse("declares an entity; refused");
   }
 
@@ -184,8 +183,8 @@ class CXmlRuns {
     const std::string_view raw = runs.m_xml.substr(begin, count);
     Piece piece{begin, begin + count, 0, raw != decoded, {}};
     if (piece.reference) piece.decoded.assign(decoded);
-    piece.flowPiece = runs.m_flow.Add(piece.reference ? std::string_view(piece.decoded) : raw,
-                                      begin);
+    piece.flowPiece =
+        runs.m_flow.Add(piece.reference ? std::string_view(piece.decoded) : raw, begin);
     runs.m_pieces.push_back(std::move(piece));
   }
 
@@ -237,7 +236,8 @@ bool LeavesFolder(std::string_view name) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t next = name.find_first_of("/\\", from);
-    const std::string_view part = name.substr(from, next == std::string_view::npos ? next : next - from);
+    const std::string_view part =
+        name.substr(from, next == std::string_view::npos ? next : next - from);
     if (part == "..") return true;
     if (next == std::string_view::npos) return false;
     from = next + 1;
@@ -246,8 +246,8 @@ bool LeavesFolder(std::string_view name) {
 
 bool IsTextMember(DocumentFormat format, std::string_view name) {
   if (format == DocumentFormat::odt) return name == "content.xml" || name == "styles.xml";
-  if (name == "word/document.xml" || name == "word/footnotes.xml" ||
-      name == "word/endnotes.xml" || name == "word/comments.xml") {
+  if (name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml" ||
+      name == "word/comments.xml") {
     return true;
   }
   for (std::string_view kind : {"word/header", "word/footer"}) {
@@ -286,13 +286,14 @@ class CDeflated {
     return out;
   }
 
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
     auto& d = *static_cast<CDeflated*>(self);
     switch (command) {
       case ZIP_SOURCE_OPEN: d.m_at = 0; return 0;
       case ZIP_SOURCE_READ: {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<zip_uint64_t>(length, d.m_packed.size() - d.m_at));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<zip_uint64_t>(length, d.m_packed.size() - d.m_at));
         std::memcpy(data, d.m_packed.data() + d.m_at, n);
         d.m_at += n;
         return static_cast<zip_int64_t>(n);
@@ -430,8 +431,8 @@ class CArchive {
 
   // Writes the archive with its changes and returns it.
   std::string Close() {
-    if (zip_close(m_zip) != 0) throw CFormatError(std::string("cannot write the package: ") +
-                                                  zip_strerror(m_zip));
+    if (zip_close(m_zip) != 0)
+      throw CFormatError(std::string("cannot write the package: ") + zip_strerror(m_zip));
     m_zip = nullptr;
     std::string out;
     if (zip_source_open(m_source) != 0) throw std::bad_alloc();

@@ -324,7 +324,7 @@ class CPo {
   bool m_emptyId = false;
   bool m_firstString = false;  // the next string starts a translation
   bool m_plural = false;       // the last msgstr was msgstr[N]
-  std::string m_flags;  // the entry's "#," lines
+  std::string m_flags;         // the entry's "#," lines
 };
 
 }  // namespace

@@ -63,8 +63,10 @@ TEST(FormatFlow, WordsGoOnAcrossPiecesAndStopAtSeparators) {
       {"a line end stops it too", toCyr, {{"n"}, {"", '\n'}, {"j"}}, {"н", "ј"}},
       {"empty pieces", toCyr, {{""}, {"nj"}, {""}}, {"", "њ", ""}},
       {"Cyrillic letter that becomes two", toLat, {{"Љ"}, {"убав"}}, {"LJ", "ubav"}},
-      {"many pieces in one word", toLat,
-       {{"ђ"}, {"у"}, {"р"}, {"ђ"}, {"ев"}, {"дан"}}, {"đ", "u", "r", "đ", "ev", "dan"}},
+      {"many pieces in one word",
+       toLat,
+       {{"ђ"}, {"у"}, {"р"}, {"ђ"}, {"ев"}, {"дан"}},
+       {"đ", "u", "r", "đ", "ev", "dan"}},
       {"whitespace inside pieces kept", toLat, {{" \tа\n"}, {"  б  "}}, {" \ta\n", "  b  "}},
       {"nothing to change", ScriptChange::none, {{"L"}, {"j"}}, {"L", "j"}},
   };
@@ -81,7 +83,9 @@ TEST(FormatFlow, EightBitEncodingsOnBothSides) {
   // UTF-8 Cyrillic to CP1250 Latin.
   EXPECT_EQ(Pieces(Spec(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250),
                    {{"Ша"}, {"ћ"}}),
-            (std::vector<std::string>{"\x8A" "a", "\xE6"}));
+            (std::vector<std::string>{"\x8A"
+                                      "a",
+                                      "\xE6"}));
 }
 
 TEST(FormatFlow, ThePiecesTogetherAreTheWholeTextConverted) {

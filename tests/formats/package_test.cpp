@@ -39,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> Unzip(const std::string& bytes)
     std::string content;
     char part[4096];
     zip_int64_t n;
-    while ((n = zip_fread(file, part, sizeof part)) > 0) content.append(part, static_cast<std::size_t>(n));
+    while ((n = zip_fread(file, part, sizeof part)) > 0)
+      content.append(part, static_cast<std::size_t>(n));
     EXPECT_EQ(n, 0) << zip_file_strerror(file);
     zip_fclose(file);
     members.emplace_back(zip_get_name(archive, index, 0), content);
@@ -140,7 +141,8 @@ class CParagraphs {
         if (Is(n, kTextNs, "line-break")) text += '\n';
         if (Is(n, kTextNs, "s")) text += ' ';
         const bool textElement =
-            n->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(n->ns->href), kTextNs) == 0;
+            n->ns != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(n->ns->href), kTextNs) == 0;
         if (textElement) {
           Collect(n->children, text, true);
         } else {
@@ -168,8 +170,9 @@ const std::string kWordOpen =
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
 
 std::string WordDocument(const std::string& body) {
-  return kXmlHead + kWordOpen + body + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
-                                       "</w:body></w:document>";
+  return kXmlHead + kWordOpen + body +
+         "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
+         "</w:body></w:document>";
 }
 
 const std::string kWordBody =
@@ -215,7 +218,8 @@ std::vector<Member> Odt(const std::string& content) {
       {"content.xml", content},
       {"styles.xml",
        kXmlHead +
-           "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "<office:document-styles "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
            "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">"
@@ -258,9 +262,9 @@ std::string Markup(const std::string& xml, bool word) {
     if (open == xml.size()) break;
     const std::size_t close = xml.find('>', open);
     const std::string tag = xml.substr(open, close - open + 1);
-    inRun = (tag.starts_with("<w:t>") || tag.starts_with("<w:t ") ||
-             tag.starts_with("<w:delText")) &&
-            !tag.ends_with("/>");
+    inRun =
+        (tag.starts_with("<w:t>") || tag.starts_with("<w:t ") || tag.starts_with("<w:delText")) &&
+        !tag.ends_with("/>");
     out += tag;
     i = close + 1;
   }
@@ -279,7 +283,8 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
       {"odt", DocumentFormat::odt, Odt(kOdtContent)},
   };
   for (const PackageCase& c : cases) {
-    for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
+    for (const ScriptChange change :
+         {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
       for (const bool accurate : {false, true}) {
         const ConversionSpec spec = Spec(change, accurate);
         const std::string original = Zip(c.members);
@@ -316,13 +321,15 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
 }
 
 TEST(FormatPackage, WhatTheReaderSees) {
-  const DocumentOutcome docx = ConvertPackage(
-      DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic), Zip(Docx(WordDocument(kWordBody))));
+  const DocumentOutcome docx =
+      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic),
+                     Zip(Docx(WordDocument(kWordBody))));
   ASSERT_TRUE(docx.converted) << docx.error;
   const auto members = Unzip(docx.output);
   const std::string& document = members[2].second;
-  EXPECT_EQ(CParagraphs(document, true).texts,
-            (std::vector<std::string>{"Љубав и мир", "Љубав & Његош \tџем", "веза", "Н\nј", "ћелија"}));
+  EXPECT_EQ(
+      CParagraphs(document, true).texts,
+      (std::vector<std::string>{"Љубав и мир", "Љубав & Његош \tџем", "веза", "Н\nј", "ћелија"}));
   // The cut digraph lands in the bold run; "&amp;" stays as it was written,
   // the reference to a letter is written out as the converted letter.
   EXPECT_NE(document.find("<w:b/></w:rPr><w:t>Љ</w:t>"), std::string::npos);
@@ -331,8 +338,8 @@ TEST(FormatPackage, WhatTheReaderSees) {
   EXPECT_NE(document.find("<w:delText>старо</w:delText>"), std::string::npos);
   EXPECT_EQ(members[4].second.find("Заглавље стране") != std::string::npos, true);
 
-  const DocumentOutcome odt =
-      ConvertPackage(DocumentFormat::odt, Spec(ScriptChange::latinToCyrillic), Zip(Odt(kOdtContent)));
+  const DocumentOutcome odt = ConvertPackage(
+      DocumentFormat::odt, Spec(ScriptChange::latinToCyrillic), Zip(Odt(kOdtContent)));
   ASSERT_TRUE(odt.converted) << odt.error;
   const auto parts = Unzip(odt.output);
   EXPECT_EQ(parts[0].first, "mimetype");
@@ -353,8 +360,8 @@ TEST(FormatPackage, ThereAndBack) {
   const DocumentOutcome cyrillic =
       ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic, true), latin);
   ASSERT_TRUE(cyrillic.converted);
-  const DocumentOutcome back =
-      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::cyrillicToLatin, true), cyrillic.output);
+  const DocumentOutcome back = ConvertPackage(
+      DocumentFormat::docx, Spec(ScriptChange::cyrillicToLatin, true), cyrillic.output);
   ASSERT_TRUE(back.converted);
   EXPECT_EQ(Unzip(back.output), Unzip(latin));
 }
@@ -381,7 +388,8 @@ TEST(FormatPackage, KnownByItsMembers) {
 // directory alike, to size.
 std::string WithDeclaredSize(std::string zip, const std::string& name, std::uint32_t size) {
   const auto put = [&](std::size_t at) {
-    for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      zip[at + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
   };
   for (std::size_t at = 0; (at = zip.find("PK\x03\x04", at)) != std::string::npos; ++at) {
     if (zip.compare(at + 30, name.size(), name) == 0) put(at + 22);
@@ -414,8 +422,8 @@ TEST(FormatPackage, HostileAndBrokenPackagesAreRefusedWithAClearMessage) {
   const std::string external =
       kXmlHead + "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + kWordOpen +
       "<w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>";
-  const std::string big = WordDocument(
-      "<w:p><w:r><w:t>" + std::string(300000, 'a') + "</w:t></w:r></w:p>");
+  const std::string big =
+      WordDocument("<w:p><w:r><w:t>" + std::string(300000, 'a') + "</w:t></w:r></w:p>");
   const std::string utf16 = std::string("\xFF\xFE<\0?\0x\0m\0l\0", 12);
   auto withMember = [](std::vector<Member> members, Member extra) {
     members.push_back(std::move(extra));
@@ -442,20 +450,19 @@ TEST(FormatPackage, HostileAndBrokenPackagesAreRefusedWithAClearMessage) {
        "member '/etc/cron.d/evil'"},
       {"drive letter", withMember(Docx(WordDocument(kWordBody)), {"C:/evil.bat", "x"}),
        "member 'C:/evil.bat'"},
-      {"member larger than a document has", Zip(Docx(big)),
-       "word/document.xml: unpacks to 300"},
+      {"member larger than a document has", Zip(Docx(big)), "word/document.xml: unpacks to 300"},
       {"member unpacks to more than it says",
        WithDeclaredSize(Zip(Docx(big)), "word/document.xml", 1000), "word/document.xml: "},
-      {"member unpacks to less than it says",
-       WithDeclaredSize(good, "word/document.xml", 150000), "word/document.xml: "},
+      {"member unpacks to less than it says", WithDeclaredSize(good, "word/document.xml", 150000),
+       "word/document.xml: "},
       {"an .odt is no .docx", Zip(Odt(kOdtContent)), "not a .docx package"},
       {"a .docx is no .odt", good, "not an .odt package", DocumentFormat::odt},
   };
   PackageLimits limits;
   limits.memberSize = 200000;
   for (const Refusal& c : cases) {
-    const DocumentOutcome outcome = ConvertPackage(c.format, Spec(ScriptChange::latinToCyrillic),
-                                                   c.package, limits);
+    const DocumentOutcome outcome =
+        ConvertPackage(c.format, Spec(ScriptChange::latinToCyrillic), c.package, limits);
     EXPECT_FALSE(outcome.converted) << c.what;
     EXPECT_TRUE(outcome.output.empty()) << c.what;
     EXPECT_NE(outcome.error.find(c.message), std::string::npos)
@@ -468,8 +475,8 @@ TEST(FormatPackage, TooManyMembersAreRefused) {
   for (int i = 0; i < 50; ++i) members.push_back({"media/" + std::to_string(i), "x"});
   PackageLimits limits;
   limits.entries = 40;
-  const DocumentOutcome outcome =
-      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic), Zip(members), limits);
+  const DocumentOutcome outcome = ConvertPackage(
+      DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic), Zip(members), limits);
   EXPECT_FALSE(outcome.converted);
   EXPECT_NE(outcome.error.find("57 members"), std::string::npos) << outcome.error;
 }

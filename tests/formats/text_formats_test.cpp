@@ -92,8 +92,7 @@ TEST(FormatHtml, TextAndReadAttributesChangeEverythingElseStays) {
            "</body>\n</html>\n"},
           {"a digraph across an inline tag", "<p><b>L</b>jubav i <i>N</i>jegoš</p>",
            "<p><b>Љ</b>убав и <i>Њ</i>егош</p>"},
-          {"a block tag between letters stops the word", "<p>L</p><p>j</p>",
-           "<p>Л</p><p>ј</p>"},
+          {"a block tag between letters stops the word", "<p>L</p><p>j</p>", "<p>Л</p><p>ј</p>"},
           {"unquoted and single-quoted attributes", "<img alt=Reka title='Most'>",
            "<img alt=Река title='Мост'>"},
           {"a lone < and & are text", "a < b & c", "а < б & ц"},
@@ -125,7 +124,8 @@ TEST(FormatHtml, LangFollowsTheScript) {
 TEST(FormatHtml, MetaCharsetFollowsTheEncoding) {
   const std::string page =
       "<meta charset=\"windows-1250\"><meta http-equiv=\"Content-Type\" "
-      "content=\"text/html; charset=windows-1250\"><p>\x8A" "uma</p>";
+      "content=\"text/html; charset=windows-1250\"><p>\x8A"
+      "uma</p>";
   EXPECT_EQ(Converted(DocumentFormat::html,
                       Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), page),
             "<meta charset=\"UTF-8\"><meta http-equiv=\"Content-Type\" "
@@ -241,15 +241,16 @@ TEST(FormatPo, OnlyTranslationsChange) {
            "\n"
            "#~ msgid \"Old\"\n"
            "#~ msgstr \"Staro\"\n"},
-          {"a word cut between two strings",
-           "msgid \"love\"\nmsgstr \"L\"\n\"jubav\"\n", "msgid \"love\"\nmsgstr \"Љ\"\n\"убав\"\n"},
+          {"a word cut between two strings", "msgid \"love\"\nmsgstr \"L\"\n\"jubav\"\n",
+           "msgid \"love\"\nmsgstr \"Љ\"\n\"убав\"\n"},
           {"escapes stop words", "msgid \"a\"\nmsgstr \"n\\nj\\tlj\"\n",
            "msgid \"a\"\nmsgstr \"н\\nј\\tљ\"\n"},
           {"a percent sign in plain text", "msgid \"a\"\nmsgstr \"50% popusta\"\n",
            "msgid \"a\"\nmsgstr \"50% попуста\"\n"},
           {"Qt's and positional directives", "msgid \"a\"\nmsgstr \"%1 od %2$s i %L3\"\n",
            "msgid \"a\"\nmsgstr \"%1 од %2$s и %L3\"\n"},
-          {"CR LF lines", "msgid \"a\"\r\nmsgstr \"reka\"\r\n", "msgid \"a\"\r\nmsgstr \"река\"\r\n"},
+          {"CR LF lines", "msgid \"a\"\r\nmsgstr \"reka\"\r\n",
+           "msgid \"a\"\r\nmsgstr \"река\"\r\n"},
           // Whether a quote ends the string is told by the backslashes before it.
           {"escaped backslash before the closing quote", "msgid \"a\"\nmsgstr \"reka\\\\\"\n",
            "msgid \"a\"\nmsgstr \"река\\\\\"\n"},
@@ -291,15 +292,17 @@ TEST(FormatPo, CharsetFollowsTheEncodingAndKeptTextIsReencoded) {
   const std::string cp1250 =
       "msgid \"\"\nmsgstr \"\"\n\"Language: sr@latin\\n\"\n"
       "\"Content-Type: text/plain; charset=CP1250\\n\"\n\n"
-      "# Prevodilac: \x8A" "ime\n"
-      "msgid \"Forest\"\nmsgstr \"\x8A" "uma\"\n";
-  EXPECT_EQ(Converted(DocumentFormat::po,
-                      Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8),
-                      cp1250),
-            "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
-            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-            "# Prevodilac: Šime\n"
-            "msgid \"Forest\"\nmsgstr \"Шума\"\n");
+      "# Prevodilac: \x8A"
+      "ime\n"
+      "msgid \"Forest\"\nmsgstr \"\x8A"
+      "uma\"\n";
+  EXPECT_EQ(
+      Converted(DocumentFormat::po,
+                Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), cp1250),
+      "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
+      "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+      "# Prevodilac: Šime\n"
+      "msgid \"Forest\"\nmsgstr \"Шума\"\n");
   // The header names the source's encoding when asked to find it.
   DocumentOptions detect;
   detect.detectSource = true;
@@ -322,7 +325,8 @@ TEST(FormatPo, NoCharsetNameForYuscii) {
       DocumentFormat::po, Spec(ScriptChange::none, Encoding::utf8, Encoding::yusciiLatin),
       "msgid \"a\"\nmsgstr \"b\"\n");
   EXPECT_FALSE(outcome.converted);
-  EXPECT_EQ(FailureText(outcome), "a catalogue cannot be written in yuscii-lat: gettext has no name for it");
+  EXPECT_EQ(FailureText(outcome),
+            "a catalogue cannot be written in yuscii-lat: gettext has no name for it");
 }
 
 TEST(FormatPo, SyntaxErrorsNameTheLine) {
@@ -366,9 +370,9 @@ TEST(FormatPo, ResultsPassMsgfmtCheck) {
         DocumentFormat::po, Spec(ScriptChange::latinToCyrillic, Encoding::utf8, to), kCatalogue);
     EXPECT_TRUE(MsgfmtAccepts(eightBit, log)) << EncodingName(to) << "\n" << log;
   }
-  const std::string latin1250 = Converted(
-      DocumentFormat::po, Spec(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250),
-      cyrillic);
+  const std::string latin1250 =
+      Converted(DocumentFormat::po,
+                Spec(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250), cyrillic);
   EXPECT_TRUE(MsgfmtAccepts(latin1250, log)) << log;
 }
 
@@ -386,7 +390,8 @@ TEST(FormatSubtitles, CueTextChangesNumbersTimingsAndTagsStay) {
           {"SubRip", kSubRip,
            "1\r\n00:00:01,000 --> 00:00:03,500\r\n<i>Где си, Љубо?</i>\r\nЕво ме!\r\n\r\n"
            "2\r\n00:00:04,000 --> 00:00:06,000 X1:100 X2:200\r\n{\\an8}Његош &amp; Ђорђе\r\n\r\n"
-           "3\r\n00:00:07,000 --> 00:00:09,000\r\n<font color=\"#ffff00\">Џе<b>м</b></font> 1984\r\n"},
+           "3\r\n00:00:07,000 --> 00:00:09,000\r\n<font color=\"#ffff00\">Џе<b>м</b></font> "
+           "1984\r\n"},
           {"a digraph across a tag", "1\n00:00:01,000 --> 00:00:02,000\nN<i>j</i>iva\n",
            "1\n00:00:01,000 --> 00:00:02,000\nЊ<i></i>ива\n"},
       });
@@ -413,16 +418,15 @@ const std::string kSubViewer =
     "00:00:01.00,00:00:03.50\nGde si,[br]Ljubo?\n\n00:00:04.00,00:00:05.00\nNjiva\n";
 
 TEST(FormatSubtitles, SubKeepsFramesCodesAndTimings) {
-  CheckGoldens(
-      DocumentFormat::sub,
-      {
-          {"MicroDVD", kMicroDvd,
-           "{1}{1}23.976\r\n{0}{25}{y:i}Где си, Љубо?|/Ево ме!\r\n"
-           "{30}{}Његош <i>њ</i> {c:$0000FF}Љ\r\n"},
-          {"SubViewer", kSubViewer,
-           "[INFORMATION]\n[TITLE]Ljubav\n[END INFORMATION]\n[SUBTITLE]\n"
-           "00:00:01.00,00:00:03.50\nГде си,[br]Љубо?\n\n00:00:04.00,00:00:05.00\nЊива\n"},
-      });
+  CheckGoldens(DocumentFormat::sub,
+               {
+                   {"MicroDVD", kMicroDvd,
+                    "{1}{1}23.976\r\n{0}{25}{y:i}Где си, Љубо?|/Ево ме!\r\n"
+                    "{30}{}Његош <i>њ</i> {c:$0000FF}Љ\r\n"},
+                   {"SubViewer", kSubViewer,
+                    "[INFORMATION]\n[TITLE]Ljubav\n[END INFORMATION]\n[SUBTITLE]\n"
+                    "00:00:01.00,00:00:03.50\nГде си,[br]Љубо?\n\n00:00:04.00,00:00:05.00\nЊива\n"},
+               });
   CheckWayBack(DocumentFormat::sub, kMicroDvd);
   CheckWayBack(DocumentFormat::sub, kSubViewer);
 }
@@ -436,15 +440,17 @@ TEST(FormatSubtitles, LinesOfUtf8AndOfCp1250InOneFile) {
   // Two cues in UTF-8, one pasted from a CP1250 file, one from CP1251.
   const std::string mixed =
       "1\n00:00:01,000 --> 00:00:02,000\nŠuma je lepa.\n\n"
-      "2\n00:00:03,000 --> 00:00:04,000\n\x8A" "etnja kroz \x9E" "ito polje\n\n"
+      "2\n00:00:03,000 --> 00:00:04,000\n\x8A"
+      "etnja kroz \x9E"
+      "ito polje\n\n"
       "3\n00:00:05,000 --> 00:00:06,000\nĐak čita.\n\n"
       "4\n00:00:07,000 --> 00:00:08,000\n\xC4\xEE\xE1\xF0\xEE \xBC\xF3\xF2\xF0\xEE, "
       "\xE4\xE5\xF6\xEE \xEC\xEE\xBC\xE0\n";
   DocumentOptions detect;
   detect.detectSource = true;
   detect.targetFollowsSource = true;
-  const DocumentOutcome outcome = ConvertDocumentText(
-      DocumentFormat::srt, Spec(ScriptChange::latinToCyrillic), mixed, detect);
+  const DocumentOutcome outcome =
+      ConvertDocumentText(DocumentFormat::srt, Spec(ScriptChange::latinToCyrillic), mixed, detect);
   ASSERT_TRUE(outcome.converted) << FailureText(outcome);
   EXPECT_EQ(outcome.to, Encoding::utf8);
   EXPECT_EQ(outcome.report.invalidBytes, 0u);
@@ -500,17 +506,21 @@ TEST(FormatMarkdown, ThereAndBack) { CheckWayBack(DocumentFormat::markdown, kMar
 TEST(FormatText, YusciiSourcesAreReadOnceTheirLettersAreLetters) {
   // YUSCII Latin: "^" is Č, "@" is Ž; in a .po file too.
   const std::string yuscii = "msgid \"Book\"\nmsgstr \"^itanka @uta\"\n";
-  EXPECT_EQ(Converted(DocumentFormat::po,
-                      Spec(ScriptChange::latinToCyrillic, Encoding::yusciiLatin, Encoding::utf8),
-                      yuscii),
-            "msgid \"Book\"\nmsgstr \"Читанка Жута\"\n");
+  EXPECT_EQ(
+      Converted(DocumentFormat::po,
+                Spec(ScriptChange::latinToCyrillic, Encoding::yusciiLatin, Encoding::utf8), yuscii),
+      "msgid \"Book\"\nmsgstr \"Читанка Жута\"\n");
 }
 
 TEST(FormatText, ByteOrderMarkStaysAndInvalidBytesPass) {
-  const std::string marked = "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\nReka\xFF\n";
+  const std::string marked =
+      "\xEF\xBB\xBF"
+      "1\n00:00:01,000 --> 00:00:02,000\nReka\xFF\n";
   const DocumentOutcome outcome = ConvertDocumentText(DocumentFormat::srt, kToCyrillic, marked);
   ASSERT_TRUE(outcome.converted);
-  EXPECT_EQ(outcome.output, "\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\nРека\xFF\n");
+  EXPECT_EQ(outcome.output,
+            "\xEF\xBB\xBF"
+            "1\n00:00:01,000 --> 00:00:02,000\nРека\xFF\n");
   EXPECT_EQ(outcome.report.invalidBytes, 1u);
   EXPECT_EQ(outcome.report.firstInvalidOffset, marked.find('\xFF'));
 }
@@ -540,7 +550,9 @@ TEST(FormatText, ChosenByNameThenByContent) {
       {"pismo.odt", "", DocumentFormat::odt},
       {"beleske.txt", "msgid \"a\"\nmsgstr \"b\"\n", DocumentFormat::text},
       {"prevod", "# komentar\nmsgid \"\"\nmsgstr \"\"\n", DocumentFormat::po},
-      {"film", "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nTekst\r\n",
+      {"film",
+       "\xEF\xBB\xBF"
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\nTekst\r\n",
        DocumentFormat::srt},
       {"film", "WEBVTT\n\n00:01.000 --> 00:02.000\nTekst\n", DocumentFormat::vtt},
       {"film", "{0}{25}Tekst|drugi red\n", DocumentFormat::sub},
