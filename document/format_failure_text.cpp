@@ -44,13 +44,17 @@ constexpr Phrase kPhrases[] = {
     {"declares an entity; refused", "navodi entitet; odbijeno"},
     {" is named to lie outside the package; refused", " po imenu leži van paketa; odbijeno"},
     {"member „", "deo „"},
+    {": damaged compressed data", ": sažeti podaci su oštećeni"},
+    {": CRC error, the member is damaged", ": greška CRC, deo paketa je oštećen"},
+    {": unpacks to less than the ", ": raspakovan zauzima manje od "},
+    {" it declares", " koliko navodi"},
     {": unpacks to more than the ", ": raspakovan zauzima više od "},
-    {" it declares; refused", " koliko navodi; odbijeno"},
     {": unpacks to ", ": raspakovan zauzima "},
     {" a member may have; refused", " koliko deo paketa sme da ima; odbijeno"},
     {" members, more than the ", " delova, više od "},
     {" a document may have; refused", " koliko dokument sme da ima; odbijeno"},
     {", more than the ", ", više od "},
+    {"; refused", "; odbijeno"},
     {" bytes", " bajtova"},
     // any document
     {"cannot tell the encoding (perhaps ", "ne vidi se koja je kodna strana (možda "},
@@ -86,6 +90,7 @@ std::string SerbianQuotes(const std::string& text) {
 std::string SerbianFailureText(const std::string& failure) {
   std::string text = SerbianQuotes(failure);
   if (text.rfind("line ", 0) == 0) text.replace(0, 5, "red ");
+  if (text.rfind("holds ", 0) == 0) text.replace(0, 6, "ima ");
   for (const Phrase& phrase : kPhrases) ReplaceAll(text, phrase.english, phrase.serbian);
   return text;
 }

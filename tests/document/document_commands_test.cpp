@@ -741,6 +741,10 @@ TEST(SerbianFailureText, OwnPhrasesPlacesAndQuotes) {
       {"word/document.xml: unpacks to 4096 MiB, more than the 512 MiB a member may have; refused",
        "word/document.xml: raspakovan zauzima 4096 MiB, više od 512 MiB koliko deo paketa sme da "
        "ima; odbijeno"},
+      {"content.xml: unpacks to more than the 300 bytes it declares; refused",
+       "content.xml: raspakovan zauzima više od 300 bajtova koliko navodi; odbijeno"},
+      {"holds 70000 members, more than the 65536 a document may have; refused",
+       "ima 70000 delova, više od 65536 koliko dokument sme da ima; odbijeno"},
       {"word/document.xml:1:5: mismatched tag", "word/document.xml:1:5: mismatched tag"},
   };
   for (const auto& [english, serbian] : rows) EXPECT_EQ(SerbianFailureText(english), serbian);
