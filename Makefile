@@ -1,5 +1,5 @@
 # Shortcuts over the scripts in scripts/.
-.PHONY: all run test bench clean
+.PHONY: all run test bench clean digraph-exceptions detect-samples check-generated
 all:
 	./scripts/build
 run:
@@ -10,3 +10,12 @@ bench:
 	bench/ratios
 clean:
 	rm -rf build
+
+# The generated data, remade from Debian's hunspell-sr (apt-get install
+# hunspell-sr); the results are committed, so a build needs no dictionary.
+digraph-exceptions:
+	scripts/make-digraph-exceptions
+detect-samples:
+	scripts/make-detect-samples
+check-generated:
+	scripts/make-digraph-exceptions --check
