@@ -1,10 +1,9 @@
-// A document on disk converted in place as its format says (the one-step
-// conversion and the window's packages, which have no text to preview).
+// What the callers that convert documents on disk share: the error of a
+// document that cannot be converted, and how large a document may be.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <stdexcept>
-#include <string>
 
 #include "formats/document.h"
 
@@ -20,16 +19,5 @@ class CDocumentError : public std::runtime_error {
 
 // The largest document read whole.
 inline constexpr std::uint64_t kLargestDocument = 1ull << 30;
-
-// Reads the whole file, converts it (format by name and content unless
-// given) and replaces it safely (CSafeReplacement: locked, checked, a
-// read-only file refused untouched); with keepBackup the old version
-// becomes fileName + ".bak". File errors raise CFileException, a document
-// that cannot be converted CDocumentError. Returns the outcome without its
-// output, for the warnings it holds (invalid bytes, replacements).
-DocumentOutcome ConvertDocumentFile(const std::string& fileName, const ConversionSpec& spec,
-                                    bool keepBackup,
-                                    std::optional<DocumentFormat> format = std::nullopt,
-                                    const DocumentOptions& options = {});
 
 }  // namespace tavrik::formats
