@@ -58,6 +58,12 @@ void ReportWarnings(const std::string& name, const ConversionSpec& spec,
                   " not UTF-8 (the first at byte " + std::to_string(report.firstInvalidOffset) +
                   "); passed through unchanged");
   }
+  if (outcome.utf8Lines > 0) {
+    ReportMessage(Shown(name) + ": " + std::to_string(outcome.utf8Lines) +
+                  (outcome.utf8Lines == 1 ? " line is" : " lines are") + " UTF-8, converted as " +
+                  EncodingName(outcome.from) + " all the same; --from auto reads each line " +
+                  "in the encoding it is written in");
+  }
   if (report.replaced > 0) {
     ReportMessage(Shown(name) + ": " + std::to_string(report.replaced) +
                   (report.replaced == 1 ? " character" : " characters") + " not in " +
@@ -87,8 +93,8 @@ void ConvertDocument(const std::string& name, DocumentFormat format, int outFd,
   const formats::DocumentOutcome converted =
       formats::ConvertDocumentText(format, request.spec, bytes, options);
   if (!converted.converted) {
-    std::string message = Shown(name) + ":" + (converted.report.stopped ? "" : " ") +
-                          formats::FailureText(converted);
+    std::string message =
+        Shown(name) + ":" + (converted.report.stopped ? "" : " ") + formats::FailureText(converted);
     if (converted.report.stopped) message += "; stopped (--replace writes '?' instead)";
     ReportMessage(message);
     outcome.conversionFailed = true;

@@ -139,6 +139,20 @@ std::optional<std::string> MixedLinesInUtf8(std::string_view text, const Convers
   return out;
 }
 
+// The lines of text that are UTF-8 with a letter beyond ASCII.
+std::size_t Utf8LineCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(at, end - at);
+    if (at == 0 && line.substr(0, 3) == kBom) line.remove_prefix(3);
+    count += ValidUtf8(line) && HasNonAscii(line);
+    at = end;
+  }
+  return count;
+}
+
 std::string CodePointText(char32_t c) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
@@ -231,6 +245,9 @@ DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec&
       }
       s.from = found.encoding;
     }
+  }
+  if (subtitles && !options.detectSource && IsEightBit(s.from)) {
+    outcome.utf8Lines = Utf8LineCount(bytes);
   }
   if (options.targetFollowsSource) s.to = s.from;
   outcome.from = s.from;

@@ -43,6 +43,9 @@ struct DocumentOutcome {
   ConversionReport report;
   Encoding from = Encoding::utf8;  // as used, after detection
   Encoding to = Encoding::utf8;
+  // Subtitles read in the 8-bit encoding they were said to be in: their
+  // lines that are UTF-8 all the same, converted as the encoding said.
+  std::size_t utf8Lines = 0;
   // Why the document could not be converted, with the place ("line 7:
   // ..."), unless a character the target cannot hold stopped it.
   std::string error;

@@ -79,8 +79,7 @@ TEST(TavrikujFormats, PackagesWithOutputFileAndInPlace) {
   CTemporaryFolder folder;
   const std::string original = Docx("Ljubav i mir");
   WriteFile(folder.File("pismo.docx"), original);
-  RunResult result =
-      RunTavrikuj(Args({"-o", folder.File("novo.docx"), folder.File("pismo.docx")}));
+  RunResult result = RunTavrikuj(Args({"-o", folder.File("novo.docx"), folder.File("pismo.docx")}));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(DocumentXmlOf(ReadFile(folder.File("novo.docx"))).find("<w:t>Љубав и мир</w:t>"),
             std::string::npos);
@@ -126,9 +125,8 @@ TEST(TavrikujFormats, BadInputNamesFileAndPlaceAndChangesNothing) {
       CTemporaryFolder folder;
       const std::string file = folder.File(c.name);
       WriteFile(file, c.bytes);
-      const RunResult result =
-          inPlace ? RunTavrikuj(Args({"-i", "-b", file}))
-                  : RunTavrikuj(Args({"-o", folder.File("izlaz"), file}));
+      const RunResult result = inPlace ? RunTavrikuj(Args({"-i", "-b", file}))
+                                       : RunTavrikuj(Args({"-o", folder.File("izlaz"), file}));
       EXPECT_EQ(result.exitCode, 1) << c.name;
       EXPECT_NE(result.err.find("tavrikuj: " + folder.Path() + "/" + c.message), std::string::npos)
           << c.name << ": " << result.err;
@@ -141,11 +139,12 @@ TEST(TavrikujFormats, BadInputNamesFileAndPlaceAndChangesNothing) {
 TEST(TavrikujFormats, CharacterTheTargetCannotHoldStopsOrIsReplaced) {
   CTemporaryFolder folder;
   // The msgid's "ž" has no place in CP1251, and a msgid does not change.
-  const std::string catalogue = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
-                                "charset=UTF-8\\n\"\n\nmsgid \"Než\"\nmsgstr \"Pre\"\n";
+  const std::string catalogue =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
+      "charset=UTF-8\\n\"\n\nmsgid \"Než\"\nmsgstr \"Pre\"\n";
   WriteFile(folder.File("sr.po"), catalogue);
-  RunResult result = RunTavrikuj(
-      Args({"--to", "cp1251", "-o", folder.File("sr-1251.po"), folder.File("sr.po")}));
+  RunResult result =
+      RunTavrikuj(Args({"--to", "cp1251", "-o", folder.File("sr-1251.po"), folder.File("sr.po")}));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("sr.po:5:10: U+017E 'ž' cannot be written in cp1251; stopped"),
             std::string::npos)
@@ -157,6 +156,22 @@ TEST(TavrikujFormats, CharacterTheTargetCannotHoldStopsOrIsReplaced) {
   EXPECT_NE(result.out.find("msgid \"Ne?\"\nmsgstr \"\xCF\xF0\xE5\"\n"), std::string::npos);
   EXPECT_NE(result.err.find("1 character not in cp1251 written as '?'"), std::string::npos)
       << result.err;
+}
+
+// A subtitle file said to be CP1250 that has UTF-8 lines in it: converted
+// as said, with a word on the lines and on --from auto.
+TEST(TavrikujFormats, Utf8LinesInSubtitlesSaidToBeEightBitAreReported) {
+  CTemporaryFolder folder;
+  WriteFile(folder.File("film.srt"),
+            "1\n00:00:01,000 --> 00:00:02,000\n\x8A"
+            "uma\n\n2\n00:00:03,000 --> 00:00:04,000\nŽao mi je.\n");
+  const RunResult result = RunTavrikuj({"--from", "cp1250", "--to", "utf-8", "--script", "cyrillic",
+                                        "--literal", folder.File("film.srt")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Шума"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "tavrikuj: " + folder.File("film.srt") +
+                            ": 1 line is UTF-8, converted as cp1250 all the same; --from auto "
+                            "reads each line in the encoding it is written in\n");
 }
 
 }  // namespace

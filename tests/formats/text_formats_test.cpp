@@ -459,6 +459,15 @@ TEST(FormatSubtitles, LinesOfUtf8AndOfCp1250InOneFile) {
             "2\n00:00:03,000 --> 00:00:04,000\nШетња кроз жито поље\n\n"
             "3\n00:00:05,000 --> 00:00:06,000\nЂак чита.\n\n"
             "4\n00:00:07,000 --> 00:00:08,000\nДобро јутро, децо моја\n");
+  EXPECT_EQ(outcome.utf8Lines, 0u);
+
+  // Said to be CP1250, it is read as CP1250, as asked; the two UTF-8 lines
+  // are counted so that the user can be told.
+  const DocumentOutcome asked = ConvertDocumentText(
+      DocumentFormat::srt, Spec(ScriptChange::latinToCyrillic, Encoding::cp1250), mixed, {});
+  ASSERT_TRUE(asked.converted) << FailureText(asked);
+  EXPECT_EQ(asked.from, Encoding::cp1250);
+  EXPECT_EQ(asked.utf8Lines, 2u);
 }
 
 // ---- Markdown ----
