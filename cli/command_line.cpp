@@ -103,9 +103,7 @@ void ChooseConversion(const ConversionChoice& choice, bool tagged, Options& opti
     }
     // The seven keep their letter-by-letter rules unless asked; the newer
     // conversions with a change of script are accurate unless asked.
-    const bool accurate =
-        choice.accurate || (!choice.literal && entry->table == nullptr &&
-                            entry->change != ScriptChange::none);
+    const bool accurate = choice.accurate || (!choice.literal && AccurateByDefault(*entry));
     spec = SpecOf(*entry, tagged, accurate);
     options.conversionName = entry->id;
   } else if (choice.from || choice.to || choice.script) {
@@ -164,7 +162,7 @@ Options ParseCommandLine(int argc, char* argv[]) {
   bool tagged = false;
   ConversionChoice choice;
   opterr = 0;
-  optind = 0;  // full reset, so a second parse in one process starts afresh
+  optind = 0;      // full reset, so a second parse in one process starts afresh
   int before = 1;  // where getopt starts after the reset
   int c;
   while ((c = getopt_long(argc, argv, ":k:to:iblh", kLongOptions, nullptr)) != -1) {

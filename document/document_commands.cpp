@@ -147,10 +147,10 @@ std::string MismatchText(const Detection& detected, const ConversionEntry& chose
   std::string seen = EncodingTitle(detected.encoding);
   if (detected.encoding == Encoding::utf8 && detected.script != Script::none)
     seen += detected.script == Script::latin ? " (latinica)" : " (ćirilica)";
-  std::string text = "Tekst izgleda kao " + seen + ", a „" + chosen.listText + "“ čita " +
-                     EncodingTitle(chosen.from) + ".";
-  if (offered != nullptr) text += std::string(" Predlog: „") + offered->listText + "“.";
-  return text;
+  // Short enough for the status line beside the offer's button.
+  if (offered != nullptr) return "Izgleda kao " + seen + "; predlog: „" + offered->listText + "“.";
+  return "Izgleda kao " + seen + ", a „" + chosen.listText + "“ čita " +
+         EncodingTitle(chosen.from) + ".";
 }
 
 std::string ConvertedInPlaceText(const std::vector<std::string>& fileNames, bool backupKept) {
@@ -208,9 +208,7 @@ void DocumentCommands::CheckEncoding() {
                                             std::min(text.size(), kDetectionSample));
   if (!detected.sure || !detected.nonAscii || detected.encoding == chosen->from) return;
   const ConversionEntry* offered = MatchingConversion(*chosen, detected);
-  m_view.OfferConversion(OpenedText(m_document.fileName, m_loadedBytes) + ". " +
-                             MismatchText(detected, *chosen, offered),
-                         offered);
+  m_view.OfferConversion(MismatchText(detected, *chosen, offered), offered);
 }
 
 void DocumentCommands::WritePreview() {

@@ -44,7 +44,8 @@ WindowOptions ReadWindowOptions(const std::string& path) {
 }
 
 void WriteWindowOptions(const std::string& path, const WindowOptions& options) {
-  const std::string text = std::string("accurate=") + (options.accurate ? "1" : "0") + "\n";
+  std::string text;
+  if (options.accurate) text += std::string("accurate=") + (*options.accurate ? "1" : "0") + "\n";
   WriteWithBackup(path, reinterpret_cast<const unsigned char*>(text.data()),
                   static_cast<std::uint32_t>(text.size()), false);
 }

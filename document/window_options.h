@@ -3,12 +3,15 @@
 // file name stay exactly as they always were.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tavrik {
 
 struct WindowOptions {
-  bool accurate = false;  // accurate transliteration instead of letter by letter
+  // Accurate transliteration instead of letter by letter, as the user chose;
+  // unset, each conversion's own default (AccurateByDefault).
+  std::optional<bool> accurate;
 };
 
 // The settings file's path with ".options" in place of ".prefs".
@@ -19,7 +22,8 @@ std::string WindowOptionsPath();
 // be read.
 WindowOptions ReadWindowOptions(const std::string& path);
 
-// Stores the options at path ("accurate=1" and so on, one to a line); the
+// Stores the options at path ("accurate=1" and so on, one to a line, the
+// unset ones left out); the
 // folder must exist (the settings file's save makes it). Replaced safely.
 // Raises CFileException.
 void WriteWindowOptions(const std::string& path, const WindowOptions& options);

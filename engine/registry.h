@@ -34,6 +34,13 @@ struct ConversionEntry {
   bool inWindow;                 // shown in the window's list
 };
 
+// Whether the accurate rules are the conversion's own when none are asked
+// for: the new conversions that change the script. The seven keep their
+// letter-by-letter rules.
+constexpr bool AccurateByDefault(const ConversionEntry& entry) {
+  return entry.table == nullptr && entry.change != ScriptChange::none;
+}
+
 // Every conversion, by number.
 std::span<const ConversionEntry> Conversions();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
@@ -144,7 +145,10 @@ CMainDialog::CMainDialog(CWnd* parent)
   // A choice counts from the moment it is made.
   OnClicked(IDC_TAGGED, [this] { m_view->ReadChoices(); });
   OnClicked(IDC_KEEP_BACKUP, [this] { m_view->ReadChoices(); });
-  OnClicked(IDC_ACCURATE, [this] { m_view->ReadChoices(); });
+  OnClicked(IDC_ACCURATE, [this] {
+    m_view->ReadChoices();
+    m_accurateChoice = m_document.accurate;
+  });
   OnClicked(IDC_OFFER, [this] { TakeOffer(); });
   OnSysCommand([](unsigned id) { return OnChromeSysCommand(id); });
 }
@@ -261,6 +265,7 @@ void CMainDialog::TakeOffer() {
 void CMainDialog::OnKindSelected() {
   m_view->ReadChoices();
   if (m_document.kind < 0) return;
+  FollowAccurateDefault();
   Preview()->SetEncoding(SourcePaneEncoding(m_document.kind));
 }
 
@@ -313,7 +318,19 @@ void CMainDialog::LoadSettings() {
   m_document.keepBackup = settings.keepBackup;
   m_document.kind = settings.kind;
   m_document.fileName = settings.fileName;
-  m_document.accurate = ReadWindowOptions(WindowOptionsPath()).accurate;
+  m_accurateChoice = ReadWindowOptions(WindowOptionsPath()).accurate;
+  FollowAccurateDefault();
+}
+
+// Until the user sets the accurate box, it says what the conversion does
+// by itself: the new conversions that change the script are accurate.
+void CMainDialog::FollowAccurateDefault() {
+  const ConversionEntry* entry = FindConversion(m_document.kind);
+  m_document.accurate = m_accurateChoice.value_or(entry != nullptr && AccurateByDefault(*entry));
+  if (CWnd* box = GetDlgItem(IDC_ACCURATE)) {
+    if (auto* check = qobject_cast<QAbstractButton*>(box->widget()))
+      check->setChecked(m_document.accurate);
+  }
 }
 
 void CMainDialog::SaveSettings() {
@@ -325,7 +342,7 @@ void CMainDialog::SaveSettings() {
   settings.fileName = m_document.fileName;
   WriteSettingsFile(SettingsPath(), settings);
   // Beside the record, never inside it: the record keeps its layout.
-  WriteWindowOptions(WindowOptionsPath(), {.accurate = m_document.accurate});
+  WriteWindowOptions(WindowOptionsPath(), {.accurate = m_accurateChoice});
 }
 
 void CMainDialog::OnOK() {

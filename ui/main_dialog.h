@@ -42,6 +42,7 @@ class CMainDialog : public CDialog {
   void LoadSettings();
   void ExchangeChoices(CDataExchange* dx);
   void EnableAccurate();
+  void FollowAccurateDefault();
   void OnKindSelected();
   void TakeOffer();
   void ShowStatus(const std::string& text, bool notice = false);
@@ -55,6 +56,9 @@ class CMainDialog : public CDialog {
   DocumentCommands m_commands;
   std::optional<PendingPreview> m_pendingPreview;
   ConversionKind m_offered = -1;  // what the offer button picks
+  // The accurate box as the user set it; until then it follows the
+  // conversion's default.
+  std::optional<bool> m_accurateChoice;
 };
 
 }  // namespace tavrik

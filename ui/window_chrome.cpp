@@ -4,10 +4,10 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "engine/registry.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/error_report.h"
 #include "platform/qt/message_box.h"
-#include "engine/registry.h"
 #include "resources/artwork/artwork.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
@@ -55,33 +55,34 @@ std::string ProgramHelpText() {
   int n = 0;
   for (const ConversionEntry& entry : Conversions())
     if (entry.inWindow) conversions += std::to_string(++n) + ". " + entry.listText + "\n";
-  return
-      "Tavrik pretvara srpski tekst između latinice i ćirilice i između "
-      "kodnih strana.\n"
-      "\n"
-      "Vrste pretvaranja:\n" +
-      conversions +
-      "U pretvaranjima iz latinice u ćirilicu Lj, Nj i Dž postaju Љ, Њ i Џ, "
-      "a iz ćirilice u latinicu Љ, Њ i Џ postaju Lj, Nj i Dž. \"Tačno "
-      "preslovljavanje\" uz to pazi na velika slova, na reči u kojima "
-      "nj, lj i dž nisu jedno slovo i na ono što ostaje latinicom.\n"
-      "\n"
-      "Dva načina rada:\n"
-      "Preko pregleda: \"Izaberi...\" učitava datoteku u pregled, "
-      "\"Tavrikuj\" pretvara tekst u pregledu, a \"Snimi\" ili "
-      "\"Snimi kao...\" ga upisuje.\n"
-      "Odjednom: \"Odjednom...\" pretvara izabrane datoteke na disku, bez "
-      "pregleda.\n"
-      "\n"
-      "\"<> tagovan tekst\" ne dira ništa između \"<\" i \">\" (HTML "
-      "oznake). \"Sačuvaj kopiju\" čuva staru datoteku kao ime.bak.\n"
-      "\n"
-      "\"Kraj\" pamti podešavanja; Esc izlazi bez pamćenja. Pre nego što bi se "
-      "izgubile nesnimljene izmene pregleda, program pita da li da ih snimi. "
-      "Ctrl+Z vraća pretvaranje.\n"
-      "\n"
-      "O programu: dugme \"O programu...\" ispod ove pomoći (Alt+O), ili desni "
-      "klik na pozadinu prozora.";
+  return "Tavrik pretvara srpski tekst između latinice i ćirilice i između "
+         "kodnih strana.\n"
+         "\n"
+         "Vrste pretvaranja:\n" +
+         conversions +
+         "U pretvaranjima iz latinice u ćirilicu Lj, Nj i Dž postaju Љ, Њ i Џ, "
+         "a iz ćirilice u latinicu Љ, Њ i Џ postaju Lj, Nj i Dž. \"Tačno "
+         "preslovljavanje\" uz to pazi na velika slova, na reči u kojima "
+         "nj, lj i dž nisu jedno slovo i na ono što ostaje latinicom; uz UTF-8 "
+         "pretvaranja sa promenom pisma uključeno je samo od sebe, dok ga ne "
+         "promenite.\n"
+         "\n"
+         "Dva načina rada:\n"
+         "Preko pregleda: \"Izaberi...\" učitava datoteku u pregled, "
+         "\"Tavrikuj\" pretvara tekst u pregledu, a \"Snimi\" ili "
+         "\"Snimi kao...\" ga upisuje.\n"
+         "Odjednom: \"Odjednom...\" pretvara izabrane datoteke na disku, bez "
+         "pregleda.\n"
+         "\n"
+         "\"<> tagovan tekst\" ne dira ništa između \"<\" i \">\" (HTML "
+         "oznake). \"Sačuvaj kopiju\" čuva staru datoteku kao ime.bak.\n"
+         "\n"
+         "\"Kraj\" pamti podešavanja; Esc izlazi bez pamćenja. Pre nego što bi se "
+         "izgubile nesnimljene izmene pregleda, program pita da li da ih snimi. "
+         "Ctrl+Z vraća pretvaranje.\n"
+         "\n"
+         "O programu: dugme \"O programu...\" ispod ove pomoći (Alt+O), ili desni "
+         "klik na pozadinu prozora.";
 }
 
 void ShowProgramHelp() {

@@ -632,14 +632,18 @@ TEST_F(DocumentCommandsTest, OneStepOfAGeneralConversion) {
 // keeps its three bytes and name.
 TEST_F(DocumentCommandsTest, WindowOptionsRoundTripBesideTheRecord) {
   const std::string path = PathOf("tavrik.options");
-  EXPECT_FALSE(ReadWindowOptions(path).accurate);  // no file yet
+  const std::optional<bool> unset, on = true, off = false;
+  EXPECT_EQ(ReadWindowOptions(path).accurate, unset);  // no file yet
   WriteWindowOptions(path, {.accurate = true});
   EXPECT_EQ(ReadBytes(path), "accurate=1\n");
-  EXPECT_TRUE(ReadWindowOptions(path).accurate);
+  EXPECT_EQ(ReadWindowOptions(path).accurate, on);
   WriteWindowOptions(path, {.accurate = false});
-  EXPECT_FALSE(ReadWindowOptions(path).accurate);
+  EXPECT_EQ(ReadWindowOptions(path).accurate, off);
+  WriteWindowOptions(path, {});
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(ReadWindowOptions(path).accurate, unset);
   WriteBytes(path, "nepoznato\r\naccurate=1\r\n");
-  EXPECT_TRUE(ReadWindowOptions(path).accurate);
+  EXPECT_EQ(ReadWindowOptions(path).accurate, on);
   const std::string settings = SettingsPath();
   EXPECT_EQ(WindowOptionsPath(), settings.substr(0, settings.size() - 6) + ".options");
 }

@@ -1070,6 +1070,9 @@ class MainDialogTest : public QObject {
         << 4 << QByteArray("\x8A\xF3\xE1\xE0\xE2") << true << QByteArray("Ljubav");
     QTest::newRow("UTF-8, accurate") << 8 << QByteArray("\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2")
                                      << true << QByteArray("Ljubav");
+    QTest::newRow("UTF-8, letter by letter")
+        << 8 << QByteArray("\xD0\x89\xD1\x83\xD0\xB1\xD0\xB0\xD0\xB2") << false
+        << QByteArray("LJubav");
     QTest::newRow("Latin, letter by letter")
         << 0 << QByteArray("Konjugacija %s") << false
         << QByteArray("\xCA\xEE\x9C\xF3\xE3\xE0\xF6\xE8\xBC\xE0 %\xF1");
@@ -1086,14 +1089,49 @@ class MainDialogTest : public QObject {
     WriteSettings({.tagged = false, .keepBackup = false, .kind = kind, .fileName = File("a.txt")});
     RunWindow([&](Window& w) {
       QVERIFY(w.Check(IDC_ACCURATE)->isEnabled());
-      QVERIFY(!w.Check(IDC_ACCURATE)->isChecked());
-      if (accurate) QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
+      // Until set, the box shows the conversion's own rules.
+      QCOMPARE(w.Check(IDC_ACCURATE)->isChecked(), AccurateByDefault(*FindConversion(kind)));
+      if (w.Check(IDC_ACCURATE)->isChecked() != accurate)
+        QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
       w.Click(IDC_OPEN);
       w.Click(IDC_CONVERT);
       QCOMPARE(w.Pane()->Bytes(), output.toStdString());
       AnswerQuestion("O&dbaci");
       QTest::keyClick(w.widget, Qt::Key_Escape);
     });
+  }
+
+  // Until the user sets it, the box follows the conversion: the UTF-8 ones
+  // that change the script are accurate, the seven letter by letter; once
+  // set, it stays whatever the list says, and only then is it stored.
+  void accurateBoxFollowsTheConversionUntilSet() {
+    WriteSettings({.tagged = false, .keepBackup = false, .kind = 0, .fileName = File("a.txt")});
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QVERIFY(!w.Check(IDC_ACCURATE)->isChecked());
+      w.List()->setFocus();
+      for (int i = 0; i < 7; ++i) QTest::keyClick(w.List(), Qt::Key_Down);
+      QCOMPARE(w.dialog.document().kind, 7);
+      QVERIFY(w.Check(IDC_ACCURATE)->isChecked());
+      QVERIFY(w.dialog.document().accurate);
+      QTest::keyClick(w.List(), Qt::Key_Home);
+      QVERIFY(!w.Check(IDC_ACCURATE)->isChecked());
+      w.Alt(Qt::Key_K);
+      QTRY_VERIFY(!w.widget->isVisible());
+    });
+    QCOMPARE(ReadBytes(WindowOptionsPath()), std::string());
+    RunWindow([&](Window& w) {
+      QVERIFY(QTest::qWaitForWindowActive(w.widget));
+      QTest::mouseClick(w.Check(IDC_ACCURATE), Qt::LeftButton);
+      w.List()->setFocus();
+      QTest::keyClick(w.List(), Qt::Key_End);
+      QVERIFY(w.Check(IDC_ACCURATE)->isChecked());
+      QTest::keyClick(w.List(), Qt::Key_Home);
+      QVERIFY(w.Check(IDC_ACCURATE)->isChecked());
+      w.Alt(Qt::Key_K);
+      QTRY_VERIFY(!w.widget->isVisible());
+    });
+    QCOMPARE(ReadBytes(WindowOptionsPath()), std::string("accurate=1\n"));
   }
 
   // The choice is only there for a change of script; it outlives the
@@ -1179,8 +1217,7 @@ class MainDialogTest : public QObject {
         return;
       }
       const QString offeredText = QString::fromUtf8(FindConversion(offered)->listText);
-      QVERIFY2(w.Status().contains(QString::fromUtf8("Tekst izgleda kao UTF-8")),
-               qPrintable(w.Status()));
+      QVERIFY2(w.Status().contains(QString::fromUtf8("Izgleda kao UTF-8")), qPrintable(w.Status()));
       QVERIFY2(w.Status().contains(offeredText), qPrintable(w.Status()));
       // Other choices meanwhile: still the user's conversion, and the offer
       // stays.
