@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,8 +21,8 @@
 #include "cli/error_report.h"
 #include "engine/detect.h"
 #include "engine/direct_simd.h"
-#include "engine/utf8.h"
 #include "engine/stream.h"
+#include "engine/utf8.h"
 
 namespace tavrik::cli {
 namespace {
@@ -150,8 +150,8 @@ class CPipeline {
     bool more = true;
     for (bool first = true; more && !m_stop; first = false) {
       Slot& slot = TakeFreeSlot();
-      more = Fill(fd, regular, name, slot.in.get(), kChunkSize, slot.inLength,
-                  m_outcome.inputFailed);
+      more =
+          Fill(fd, regular, name, slot.in.get(), kChunkSize, slot.inLength, m_outcome.inputFailed);
       if (first && m_onFirstChunk) m_onFirstChunk(name, slot.in.get(), slot.inLength);
       slot.firstOfText = first;
       slot.endOfText = !more;
@@ -267,7 +267,7 @@ class CPipeline {
  private:
   std::unique_ptr<Slot[]> m_slots;
   std::size_t m_slotCount = 0;
-  std::size_t m_nextRead = 0;  // reading thread only
+  std::size_t m_nextRead = 0;   // reading thread only
   std::uint64_t m_written = 0;  // writer only
   std::mutex m_lock;
   std::condition_variable m_freed;      // a slot is free, or the writer is done: the reader
@@ -288,29 +288,50 @@ std::string ScriptWord(Script script) {
   return script == Script::cyrillic ? "Cyrillic" : script == Script::latin ? "Latin" : "no letters";
 }
 
-// A UTF-8 text given to an 8-bit conversion: converted as asked, but the
-// user hears which conversion fits.
-void WarnIfUtf8(const std::string& name, const ConversionSpec& spec, const unsigned char* bytes,
-                std::size_t length) {
-  if (!IsEightBit(spec.from)) return;
-  const Detection found = DetectEncoding(bytes, length);
-  if (!found.sure || found.encoding != Encoding::utf8 || !found.nonAscii) return;
-  // Text already in the conversion's target script needs no change of it.
+// The options of the conversion that reads what was found and writes what
+// spec writes, with spec's change of script unless the text already is in
+// the script it would change to.
+std::string FittingConversion(const Detection& found, const ConversionSpec& spec) {
   ScriptChange change = spec.change;
   if ((found.script == Script::cyrillic && change == ScriptChange::latinToCyrillic) ||
       (found.script == Script::latin && change == ScriptChange::cyrillicToLatin)) {
     change = ScriptChange::none;
   }
-  std::string hint;
-  if (const ConversionEntry* entry = FindConversion(Encoding::utf8, spec.to, change)) {
-    hint = std::string("-k ") + entry->id;
-  } else {
-    hint = std::string("--from utf-8 --to ") + EncodingName(spec.to);
-    if (change == ScriptChange::latinToCyrillic) hint += " --script cyrillic";
-    if (change == ScriptChange::cyrillicToLatin) hint += " --script latin";
+  if (const ConversionEntry* entry = FindConversion(found.encoding, spec.to, change)) {
+    return std::string("-k ") + entry->id;
   }
-  ReportMessage(Shown(name) + ": looks like UTF-8 (" + ScriptWord(found.script) + "); try " +
-                hint);
+  std::string options =
+      std::string("--from ") + EncodingName(found.encoding) + " --to " + EncodingName(spec.to);
+  if (change == ScriptChange::latinToCyrillic) options += " --script cyrillic";
+  if (change == ScriptChange::cyrillicToLatin) options += " --script latin";
+  return options;
+}
+
+// Whether some character of the bytes takes two or more bytes of UTF-8.
+bool HasUtf8Sequence(const unsigned char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] < 0xC2) continue;
+    const Utf8Step step = DecodeUtf8Step(bytes + i, length - i, true);
+    if (step.valid && step.length > 1) return true;
+  }
+  return false;
+}
+
+// A text given to a conversion that reads another encoding than the one it
+// plainly is in (UTF-8 to an 8-bit conversion, 8-bit text with no UTF-8 in
+// it to a UTF-8 one): converted as asked, but the user hears which
+// conversion fits.
+void WarnIfOtherEncoding(const std::string& name, const ConversionSpec& spec,
+                         const unsigned char* bytes, std::size_t length) {
+  const Detection found = DetectEncoding(bytes, length);
+  if (!found.sure || !found.nonAscii || found.encoding == spec.from) return;
+  if (IsEightBit(spec.from) && found.encoding != Encoding::utf8) return;
+  // A UTF-8 text with a stray byte or two is still UTF-8.
+  if (spec.from == Encoding::utf8 && HasUtf8Sequence(bytes, length)) return;
+  const std::string seen =
+      found.encoding == Encoding::utf8 ? "UTF-8" : EncodingName(found.encoding);
+  ReportMessage(Shown(name) + ": looks like " + seen + " (" + ScriptWord(found.script) + "); try " +
+                FittingConversion(found, spec));
 }
 
 std::string CodePointText(char32_t c) {
@@ -332,8 +353,7 @@ void ReportAfterText(const std::string& name, const ConversionSpec& spec,
   if (report.replaced > 0) {
     ReportMessage(Shown(name) + ": " + std::to_string(report.replaced) +
                   (report.replaced == 1 ? " character" : " characters") + " not in " +
-                  EncodingName(spec.to) + " written as '" + std::string(1, spec.replacement) +
-                  "'");
+                  EncodingName(spec.to) + " written as '" + std::string(1, spec.replacement) + "'");
   }
   if (report.stopped) {
     ReportMessage(Shown(name) + ":" + std::to_string(report.line) + ":" +
@@ -378,7 +398,10 @@ class CGeneralRun {
  public:
   CGeneralRun(int outFd, const std::string& outName, const ConversionRequest& request,
               CProgressLine& progress)
-      : m_outFd(outFd), m_outName(outName), m_request(request), m_progress(progress),
+      : m_outFd(outFd),
+        m_outName(outName),
+        m_request(request),
+        m_progress(progress),
         m_in(AllocateAligned(2 * kChunkSize)),
         m_out(AllocateAligned(CConverter::OutputRoom(2 * kChunkSize))) {}
 
@@ -427,7 +450,7 @@ class CGeneralRun {
       spec.from = found.encoding;
       if (m_request.targetFollowsSource) spec.to = spec.from;
     } else {
-      WarnIfUtf8(name, spec, m_in.get(), length);
+      WarnIfOtherEncoding(name, spec, m_in.get(), length);
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const bool sideBySide = regular && more && cores > 2 && !spec.tagged;
@@ -474,9 +497,8 @@ class CGeneralRun {
   }
 
   // Pieces read in order, converted by workers, written in order.
-  void ConvertSideBySide(int fd, bool regular, const std::string& name,
-                         const ConversionSpec& spec, std::size_t firstLength, unsigned workers,
-                         ConversionReport& total) {
+  void ConvertSideBySide(int fd, bool regular, const std::string& name, const ConversionSpec& spec,
+                         std::size_t firstLength, unsigned workers, ConversionReport& total) {
     std::vector<Piece> pieces(workers + 2);
     std::mutex lock;
     std::condition_variable changed;
@@ -583,8 +605,9 @@ class CGeneralRun {
                     m_outcome.inputFailed);
         length += got;
       }
-      const std::size_t cut = !more ? length : accurate ? LineCut(piece.in.get(), length)
-                                                        : SafeCut(piece.in.get(), length);
+      const std::size_t cut = !more      ? length
+                              : accurate ? LineCut(piece.in.get(), length)
+                                         : SafeCut(piece.in.get(), length);
       if (cut == 0 && length > 0) {
         inOrder = true;
         std::memcpy(m_in.get(), piece.in.get(), length);
@@ -651,7 +674,9 @@ PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
     CPipeline pipeline(outFd, outName, kind, request.spec.tagged, progress);
     const ConversionSpec spec = request.spec;
     pipeline.m_onFirstChunk = [spec](const std::string& name, const unsigned char* bytes,
-                                     std::size_t length) { WarnIfUtf8(name, spec, bytes, length); };
+                                     std::size_t length) {
+      WarnIfOtherEncoding(name, spec, bytes, length);
+    };
     outcome = pipeline.Run(inputs);
   } else {
     CGeneralRun run(outFd, outName, request, progress);

@@ -48,13 +48,44 @@ TEST(TavrikujUtf8, ConvertsAsAReaderExpects) {
   }
 }
 
-TEST(TavrikujUtf8, AnEightBitConversionOfUtf8TextWarnsButConverts) {
-  const std::string text = "Džon i Ljubav\n";
-  const RunResult result = RunTavrikuj({"-k", "0"}, RunSetup().Input(text));
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, Convert(text, false, 0));
-  EXPECT_EQ(result.err,
-            "tavrikuj: standard input: looks like UTF-8 (Latin); try -k lat-utf8-cyr1251\n");
+// Text plainly in another encoding than the conversion reads is converted
+// as asked, and the user hears which conversion fits; UTF-8 with a stray
+// byte is still UTF-8.
+TEST(TavrikujUtf8, TextInAnotherEncodingWarnsButConverts) {
+  // "Šećer i džem, čaša i kašika žita, ljubav i đak." in CP1250.
+  const std::string latin1250 =
+      "\x8A"
+      "e\xE6"
+      "er i d\x9E"
+      "em, \xE8"
+      "a\x9A"
+      "a i ka\x9A"
+      "ika \x9E"
+      "ita, ljubav i \xF0"
+      "ak.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string in;
+    std::string err;
+  } rows[] = {
+      {{"-k", "0"}, "Džon i Ljubav\n", "looks like UTF-8 (Latin); try -k lat-utf8-cyr1251\n"},
+      {{"-k", "lat-cyr-utf8"},
+       latin1250,
+       "looks like cp1250 (Latin); try -k lat1250-cyr-utf8\n"
+       "tavrikuj: standard input: 8 bytes are not UTF-8 (the first at byte 0); passed through "
+       "unchanged\n"},
+      {{"-k", "lat-cyr-utf8"},
+       "Šećer i \xE8"
+       "a\x9A"
+       "a\n",
+       "2 bytes are not UTF-8 (the first at byte 10); passed through unchanged\n"},
+  };
+  for (const auto& row : rows) {
+    const RunResult result = RunTavrikuj(row.arguments, RunSetup().Input(row.in));
+    EXPECT_EQ(result.exitCode, 0) << row.arguments[1];
+    EXPECT_EQ(result.err, "tavrikuj: standard input: " + row.err) << row.arguments[1];
+  }
+  EXPECT_EQ(RunTavrikuj({"-k", "0"}, RunSetup().Input("Džon\n")).out, Convert("Džon\n", false, 0));
 }
 
 TEST(TavrikujUtf8, InvalidBytesPassThroughWithOneWarning) {
@@ -75,14 +106,14 @@ TEST(TavrikujUtf8, AnUnmappableCharacterStopsAndLeavesTheOutputAsItWas) {
   const RunResult stopped =
       RunTavrikuj({"-k", "utf8-cyr1251", "-o", folder.File("out"), folder.File("in")});
   EXPECT_EQ(stopped.exitCode, 1);
-  EXPECT_NE(stopped.err.find(folder.File("in") +
-                             ":2:4: U+017E 'ž' cannot be written in cp1251; stopped"),
-            std::string::npos)
+  EXPECT_NE(
+      stopped.err.find(folder.File("in") + ":2:4: U+017E 'ž' cannot be written in cp1251; stopped"),
+      std::string::npos)
       << stopped.err;
   EXPECT_EQ(Read(folder.File("out")), "old");
 
-  const RunResult replaced = RunTavrikuj(
-      {"-k", "utf8-cyr1251", "--replace", "-o", folder.File("out"), folder.File("in")});
+  const RunResult replaced =
+      RunTavrikuj({"-k", "utf8-cyr1251", "--replace", "-o", folder.File("out"), folder.File("in")});
   EXPECT_EQ(replaced.exitCode, 0);
   EXPECT_EQ(Read(folder.File("out")), "\xF0\xE5\xE4\n\xF1\xE5 ?\n");
   EXPECT_NE(replaced.err.find("1 character not in cp1251 written as '?'"), std::string::npos);
@@ -95,8 +126,8 @@ TEST(TavrikujUtf8, DetectNamesEncodingAndScript) {
   const RunResult result =
       RunTavrikuj({"--detect", folder.File("cyr"), folder.File("utf"), folder.File("none")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, folder.File("cyr") + ": cp1251 cyrillic\n" + folder.File("utf") +
-                            ": utf-8 latin\n");
+  EXPECT_EQ(result.out,
+            folder.File("cyr") + ": cp1251 cyrillic\n" + folder.File("utf") + ": utf-8 latin\n");
   EXPECT_NE(result.err.find(folder.File("none")), std::string::npos);
 }
 
@@ -104,8 +135,8 @@ TEST(TavrikujUtf8, DetectNamesEncodingAndScript) {
 // conversion of the whole.
 TEST(TavrikujUtf8, LargeStreamsMatchTheWholeConversion) {
   std::mt19937 rng(5);
-  static const char* const kPieces[] = {"Lj", "nj", "D", "ž", "Љ", "у", " ", "<", ">", "\xFF",
-                                        "z\xCC\x8C", "\n", "a", "ш"};
+  static const char* const kPieces[] = {"Lj", "nj", "D",    "ž",         "Љ",  "у", " ",
+                                        "<",  ">",  "\xFF", "z\xCC\x8C", "\n", "a", "ш"};
   std::string text;
   while (text.size() < (3u << 20)) text += kPieces[rng() % std::size(kPieces)];
   ConversionSpec spec;
@@ -180,8 +211,8 @@ namespace {
 // conversion of the whole, also across a stretch with nowhere to cut.
 TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
   std::mt19937 rng(8);
-  static const char* const kPieces[] = {"Lj", "nj", "D", "ž", "Љ", "у", " ", "\n", "a", "ш",
-                                        "z\xCC\x8C", ".", "\xFF", "Њ", "dž", "€"};
+  static const char* const kPieces[] = {"Lj", "nj", "D",         "ž", "Љ",    "у", " ",  "\n",
+                                        "a",  "ш",  "z\xCC\x8C", ".", "\xFF", "Њ", "dž", "€"};
   std::string text;
   while (text.size() < (5u << 20)) text += kPieces[rng() % std::size(kPieces)];
   // Two megabytes of letters only: no place to cut.
@@ -190,8 +221,8 @@ TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
   text.insert(text.size() / 2, letters);
   CTemporaryFolder folder;
   Write(folder.File("big"), text);
-  for (const char* preset : {"lat-cyr-utf8", "cyr-lat-utf8", "utf8-lat1250", "lat-cyr-utf8 accurate",
-                             "cyr-lat-utf8 accurate"}) {
+  for (const char* preset : {"lat-cyr-utf8", "cyr-lat-utf8", "utf8-lat1250",
+                             "lat-cyr-utf8 accurate", "cyr-lat-utf8 accurate"}) {
     const std::string name(preset, std::strcspn(preset, " "));
     const bool accurate = name.size() < std::strlen(preset);
     ConversionSpec spec = SpecOf(*FindConversion(std::string_view(name)), false, accurate);
@@ -202,8 +233,10 @@ TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
         {"-k", name, accurate ? "--accurate" : "--literal", "--replace", folder.File("big")});
     EXPECT_EQ(result.exitCode, 0) << preset;
     EXPECT_TRUE(result.out == expected) << preset;
-    EXPECT_NE(result.err.find(std::to_string(report.invalidBytes) + " bytes are not UTF-8 (the "
-                              "first at byte " + std::to_string(report.firstInvalidOffset) + ")"),
+    EXPECT_NE(result.err.find(std::to_string(report.invalidBytes) +
+                              " bytes are not UTF-8 (the "
+                              "first at byte " +
+                              std::to_string(report.firstInvalidOffset) + ")"),
               std::string::npos)
         << result.err;
   }
