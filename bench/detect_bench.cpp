@@ -31,11 +31,11 @@ std::vector<unsigned char> Sample(Encoding encoding) {
   }
   std::vector<unsigned char> text = bench::SerbianText(kind, false, kSample, 7);
   if (encoding == Encoding::utf8) {
-    ConversionSpec spec;
-    spec.from = Encoding::cp1250;
-    spec.to = Encoding::utf8;
+    ConversionParams params;
+    params.from = Encoding::cp1250;
+    params.to = Encoding::utf8;
     const std::string utf8 = ConvertString(
-        spec, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        params, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     text.assign(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(kSample));
   }
   return text;

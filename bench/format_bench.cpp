@@ -30,22 +30,22 @@ using namespace tavrik;
 
 constexpr std::size_t kSize = 10u << 20;
 
-ConversionSpec Spec(bool accurate) {
-  ConversionSpec spec;
-  spec.from = spec.to = Encoding::utf8;
-  spec.change = ScriptChange::latinToCyrillic;
-  spec.accurate = accurate;
-  return spec;
+ConversionParams Params(bool accurate) {
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::latinToCyrillic;
+  params.accurate = accurate;
+  return params;
 }
 
 // Words of Latin Serbian in UTF-8, the same each run.
 std::vector<std::string> Words() {
   const std::vector<unsigned char> eightBit = bench::SerbianText(0, false, 2u << 20);
-  ConversionSpec spec;
-  spec.from = Encoding::cp1250;
-  spec.to = Encoding::utf8;
+  ConversionParams params;
+  params.from = Encoding::cp1250;
+  params.to = Encoding::utf8;
   const std::string text = ConvertString(
-      spec, std::string_view(reinterpret_cast<const char*>(eightBit.data()), eightBit.size()));
+      params, std::string_view(reinterpret_cast<const char*>(eightBit.data()), eightBit.size()));
   std::vector<std::string> words;
   std::string word;
   for (const char c : text) {
@@ -162,7 +162,7 @@ double Seconds(const std::function<void()>& work) {
 // the fastest of each: other jobs on the machine only ever add time.
 void AgainstText(benchmark::State& state, const std::string& text,
                  const std::function<void()>& document) {
-  const ConversionSpec spec = Spec(state.range(0) != 0);
+  const ConversionParams params = Params(state.range(0) != 0);
   double documentTime = 1e9;
   for (auto _ : state) {
     const double d = Seconds(document);
@@ -172,7 +172,7 @@ void AgainstText(benchmark::State& state, const std::string& text,
   double textTime = 1e9;
   for (std::int64_t i = 0; i < std::max<std::int64_t>(state.iterations(), 3); ++i) {
     textTime = std::min(
-        textTime, Seconds([&] { benchmark::DoNotOptimize(ConvertString(spec, text).data()); }));
+        textTime, Seconds([&] { benchmark::DoNotOptimize(ConvertString(params, text).data()); }));
   }
   state.counters["best_ms"] = 1000 * documentTime;
   state.counters["text_ms"] = 1000 * textTime;
@@ -181,10 +181,10 @@ void AgainstText(benchmark::State& state, const std::string& text,
 
 void BM_Po(benchmark::State& state) {
   const Sample& po = Po();
-  const ConversionSpec spec = Spec(state.range(0) != 0);
+  const ConversionParams params = Params(state.range(0) != 0);
   AgainstText(state, po.text, [&] {
     const formats::DocumentOutcome outcome =
-        formats::ConvertDocumentText(formats::DocumentFormat::po, spec, po.document);
+        formats::ConvertDocumentText(formats::DocumentFormat::po, params, po.document);
     if (!outcome.converted) state.SkipWithError(formats::FailureText(outcome).c_str());
     benchmark::DoNotOptimize(outcome.output.data());
   });
@@ -193,10 +193,10 @@ void BM_Po(benchmark::State& state) {
 
 void BM_Docx(benchmark::State& state) {
   const Sample& docx = Docx();
-  const ConversionSpec spec = Spec(state.range(0) != 0);
+  const ConversionParams params = Params(state.range(0) != 0);
   AgainstText(state, docx.text, [&] {
     const formats::DocumentOutcome outcome =
-        formats::ConvertPackage(formats::DocumentFormat::docx, spec, docx.document);
+        formats::ConvertPackage(formats::DocumentFormat::docx, params, docx.document);
     if (!outcome.converted) state.SkipWithError(outcome.error.c_str());
     benchmark::DoNotOptimize(outcome.output.data());
   });

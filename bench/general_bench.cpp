@@ -32,12 +32,12 @@ const std::string& Text(Encoding encoding, bool cyrillic, bool html) {
   if (text.empty()) {
     const std::vector<unsigned char> eightBit =
         bench::SerbianText(cyrillic ? 4 : 0, html, kBufferSize);
-    ConversionSpec spec;
-    spec.from = cyrillic ? Encoding::cp1251 : Encoding::cp1250;
-    spec.to = encoding;
-    spec.unmappable = Unmappable::replace;
-    text = ConvertString(spec, std::string_view(reinterpret_cast<const char*>(eightBit.data()),
-                                                eightBit.size()));
+    ConversionParams params;
+    params.from = cyrillic ? Encoding::cp1251 : Encoding::cp1250;
+    params.to = encoding;
+    params.unmappable = Unmappable::replace;
+    text = ConvertString(
+        params, std::string_view(reinterpret_cast<const char*>(eightBit.data()), eightBit.size()));
     text.resize(kBufferSize);
   }
   return text;
@@ -69,12 +69,12 @@ void Convert(benchmark::State& state) {
   const ConversionEntry& entry = *FindConversion(static_cast<ConversionKind>(state.range(0)));
   const bool tagged = state.range(1) != 0;
   const bool accurate = state.range(2) != 0;
-  const ConversionSpec spec = SpecOf(entry, tagged, accurate);
+  const ConversionParams params = ParamsOf(entry, tagged, accurate);
   const std::string& source = Text(entry.from, ReadsCyrillic(entry), tagged);
   std::vector<unsigned char>& destination = Destination();
   const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
   for (auto _ : state) {
-    ConversionSpec replacing = spec;
+    ConversionParams replacing = params;
     replacing.unmappable = Unmappable::replace;
     CConverter converter(replacing);
     for (std::size_t at = 0; at < source.size(); at += kChunk) {
@@ -105,12 +105,10 @@ void Icu(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t at = 0; at < source.size(); at += kChunk) {
       UErrorCode error = U_ZERO_ERROR;
-      benchmark::DoNotOptimize(ucnv_convert(IcuName(entry.to), IcuName(entry.from),
-                                            destination.data(),
-                                            static_cast<int32_t>(destination.size()),
-                                            source.data() + at,
-                                            static_cast<int32_t>(std::min(kChunk, source.size() - at)),
-                                            &error));
+      benchmark::DoNotOptimize(
+          ucnv_convert(IcuName(entry.to), IcuName(entry.from), destination.data(),
+                       static_cast<int32_t>(destination.size()), source.data() + at,
+                       static_cast<int32_t>(std::min(kChunk, source.size() - at)), &error));
     }
     benchmark::ClobberMemory();
   }

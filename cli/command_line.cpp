@@ -92,7 +92,7 @@ void ChooseConversion(const ConversionChoice& choice, bool tagged, Options& opti
   if (choice.literal && choice.accurate) {
     throw CUsageError{"--literal and --accurate cannot be used together"};
   }
-  ConversionSpec& spec = options.spec;
+  ConversionParams& params = options.params;
   if (choice.kind) {
     if (choice.from || choice.to || choice.script) {
       throw CUsageError{"-k cannot be used with --from, --to or --script"};
@@ -104,23 +104,23 @@ void ChooseConversion(const ConversionChoice& choice, bool tagged, Options& opti
     // The seven keep their letter-by-letter rules unless asked; the newer
     // conversions with a change of script are accurate unless asked.
     const bool accurate = choice.accurate || (!choice.literal && AccurateByDefault(*entry));
-    spec = SpecOf(*entry, tagged, accurate);
+    params = ParamsOf(*entry, tagged, accurate);
     options.conversionName = entry->id;
   } else if (choice.from || choice.to || choice.script) {
     const std::string from = choice.from.value_or("auto");
     options.detectSource = from == "auto";
-    if (!options.detectSource) spec.from = EncodingOption("--from", from);
+    if (!options.detectSource) params.from = EncodingOption("--from", from);
     options.targetFollowsSource = !choice.to;
-    if (choice.to) spec.to = EncodingOption("--to", *choice.to);
-    if (!choice.to && !options.detectSource) spec.to = spec.from;
-    spec.change = choice.script ? ScriptOption(*choice.script) : ScriptChange::none;
-    spec.tagged = tagged;
-    spec.accurateOptions.tagged = tagged;
-    spec.accurate = spec.change != ScriptChange::none && !choice.literal;
+    if (choice.to) params.to = EncodingOption("--to", *choice.to);
+    if (!choice.to && !options.detectSource) params.to = params.from;
+    params.change = choice.script ? ScriptOption(*choice.script) : ScriptChange::none;
+    params.tagged = tagged;
+    params.accurateOptions.tagged = tagged;
+    params.accurate = params.change != ScriptChange::none && !choice.literal;
     if (!options.detectSource && !choice.accurate &&
-        FindConversion(spec.from, spec.to, spec.change) != nullptr &&
-        FindConversion(spec.from, spec.to, spec.change)->table != nullptr) {
-      spec.accurate = false;  // one of the seven: its own rules unless asked
+        FindConversion(params.from, params.to, params.change) != nullptr &&
+        FindConversion(params.from, params.to, params.change)->table != nullptr) {
+      params.accurate = false;  // one of the seven: its own rules unless asked
     }
     options.conversionName = "--from " + from;
     if (choice.to) options.conversionName += " --to " + *choice.to;
@@ -134,20 +134,20 @@ void ChooseConversion(const ConversionChoice& choice, bool tagged, Options& opti
         static_cast<unsigned char>((*choice.replacement)[0]) < 0x20) {
       throw CUsageError{"--replace takes one ASCII character"};
     }
-    spec.unmappable = Unmappable::replace;
-    spec.replacement = (*choice.replacement)[0];
+    params.unmappable = Unmappable::replace;
+    params.replacement = (*choice.replacement)[0];
   }
-  spec.addBom = choice.bom;
+  params.addBom = choice.bom;
   if (choice.acronyms) {
     if (*choice.acronyms == "keep") {
-      spec.accurateOptions.keepAcronyms = true;
+      params.accurateOptions.keepAcronyms = true;
     } else if (*choice.acronyms == "convert") {
-      spec.accurateOptions.keepAcronyms = false;
+      params.accurateOptions.keepAcronyms = false;
     } else {
       throw CUsageError{"unknown value '" + *choice.acronyms + "' for --acronyms (keep, convert)"};
     }
   }
-  spec.accurateOptions.djAsDje = choice.dj;
+  params.accurateOptions.djAsDje = choice.dj;
 }
 
 }  // namespace

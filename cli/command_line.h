@@ -13,10 +13,10 @@ enum class Action { convert, convertInPlace, list, help, version, detect };
 
 struct Options {
   Action action = Action::convert;
-  ConversionSpec spec;
-  bool detectSource = false;   // --from auto: spec.from is found per file
+  ConversionParams params;
+  bool detectSource = false;         // --from auto: params.from is found per file
   bool targetFollowsSource = false;  // no --to: the source's encoding
-  std::string conversionName;  // the conversion as the user named it, for messages
+  std::string conversionName;        // the conversion as the user named it, for messages
   bool backup = false;
   std::string format = "auto";  // --format: auto or a format name
   std::optional<std::string> output;

@@ -289,19 +289,19 @@ std::string ScriptWord(Script script) {
 }
 
 // The options of the conversion that reads what was found and writes what
-// spec writes, with spec's change of script unless the text already is in
+// params write, with their change of script unless the text already is in
 // the script it would change to.
-std::string FittingConversion(const Detection& found, const ConversionSpec& spec) {
-  ScriptChange change = spec.change;
+std::string FittingConversion(const Detection& found, const ConversionParams& params) {
+  ScriptChange change = params.change;
   if ((found.script == Script::cyrillic && change == ScriptChange::latinToCyrillic) ||
       (found.script == Script::latin && change == ScriptChange::cyrillicToLatin)) {
     change = ScriptChange::none;
   }
-  if (const ConversionEntry* entry = FindConversion(found.encoding, spec.to, change)) {
+  if (const ConversionEntry* entry = FindConversion(found.encoding, params.to, change)) {
     return std::string("-k ") + entry->id;
   }
   std::string options =
-      std::string("--from ") + EncodingName(found.encoding) + " --to " + EncodingName(spec.to);
+      std::string("--from ") + EncodingName(found.encoding) + " --to " + EncodingName(params.to);
   if (change == ScriptChange::latinToCyrillic) options += " --script cyrillic";
   if (change == ScriptChange::cyrillicToLatin) options += " --script latin";
   return options;
@@ -321,17 +321,17 @@ bool HasUtf8Sequence(const unsigned char* bytes, std::size_t length) {
 // plainly is in (UTF-8 to an 8-bit conversion, 8-bit text with no UTF-8 in
 // it to a UTF-8 one): converted as asked, but the user hears which
 // conversion fits.
-void WarnIfOtherEncoding(const std::string& name, const ConversionSpec& spec,
+void WarnIfOtherEncoding(const std::string& name, const ConversionParams& params,
                          const unsigned char* bytes, std::size_t length) {
   const Detection found = DetectEncoding(bytes, length);
-  if (!found.sure || !found.nonAscii || found.encoding == spec.from) return;
-  if (IsEightBit(spec.from) && found.encoding != Encoding::utf8) return;
+  if (!found.sure || !found.nonAscii || found.encoding == params.from) return;
+  if (IsEightBit(params.from) && found.encoding != Encoding::utf8) return;
   // A UTF-8 text with a stray byte or two is still UTF-8.
-  if (spec.from == Encoding::utf8 && HasUtf8Sequence(bytes, length)) return;
+  if (params.from == Encoding::utf8 && HasUtf8Sequence(bytes, length)) return;
   const std::string seen =
       found.encoding == Encoding::utf8 ? "UTF-8" : EncodingName(found.encoding);
   ReportMessage(Shown(name) + ": looks like " + seen + " (" + ScriptWord(found.script) + "); try " +
-                FittingConversion(found, spec));
+                FittingConversion(found, params));
 }
 
 std::string CodePointText(char32_t c) {
@@ -342,7 +342,7 @@ std::string CodePointText(char32_t c) {
   return std::string(number) + " '" + std::string(reinterpret_cast<char*>(utf8), n) + "'";
 }
 
-void ReportAfterText(const std::string& name, const ConversionSpec& spec,
+void ReportAfterText(const std::string& name, const ConversionParams& params,
                      const ConversionReport& report) {
   if (report.invalidBytes > 0) {
     ReportMessage(Shown(name) + ": " + std::to_string(report.invalidBytes) +
@@ -353,12 +353,13 @@ void ReportAfterText(const std::string& name, const ConversionSpec& spec,
   if (report.replaced > 0) {
     ReportMessage(Shown(name) + ": " + std::to_string(report.replaced) +
                   (report.replaced == 1 ? " character" : " characters") + " not in " +
-                  EncodingName(spec.to) + " written as '" + std::string(1, spec.replacement) + "'");
+                  EncodingName(params.to) + " written as '" + std::string(1, params.replacement) +
+                  "'");
   }
   if (report.stopped) {
     ReportMessage(Shown(name) + ":" + std::to_string(report.line) + ":" +
                   std::to_string(report.column) + ": " + CodePointText(report.unmappable) +
-                  " cannot be written in " + EncodingName(spec.to) +
+                  " cannot be written in " + EncodingName(params.to) +
                   "; stopped (--replace writes '?' instead)");
   }
 }
@@ -437,7 +438,7 @@ class CGeneralRun {
     if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::size_t length = 0;
     bool more = Fill(fd, regular, name, m_in.get(), kChunkSize, length, m_outcome.inputFailed);
-    ConversionSpec spec = m_request.spec;
+    ConversionParams params = m_request.params;
     if (m_request.detectSource) {
       const Detection found = DetectEncoding(m_in.get(), length);
       if (!found.sure && length > 0) {
@@ -447,30 +448,30 @@ class CGeneralRun {
         if (!standardInput) ::close(fd);
         return;
       }
-      spec.from = found.encoding;
-      if (m_request.targetFollowsSource) spec.to = spec.from;
+      params.from = found.encoding;
+      if (m_request.targetFollowsSource) params.to = params.from;
     } else {
-      WarnIfOtherEncoding(name, spec, m_in.get(), length);
+      WarnIfOtherEncoding(name, params, m_in.get(), length);
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const bool sideBySide = regular && more && cores > 2 && !spec.tagged;
+    const bool sideBySide = regular && more && cores > 2 && !params.tagged;
     ConversionReport total;
     if (sideBySide) {
-      ConvertSideBySide(fd, regular, name, spec, length, std::min(cores - 1, 4u), total);
+      ConvertSideBySide(fd, regular, name, params, length, std::min(cores - 1, 4u), total);
     } else {
-      ConvertInOrder(fd, regular, name, spec, length, more, 0, 0, total);
+      ConvertInOrder(fd, regular, name, params, length, more, 0, 0, total);
     }
-    ReportAfterText(name, spec, total);
+    ReportAfterText(name, params, total);
     if (total.stopped) m_outcome.conversionFailed = true;
     if (!standardInput) ::close(fd);
   }
 
   // One converter over the rest of the input, whose first length bytes are
   // in m_in already; offset and lines of what came before, for messages.
-  void ConvertInOrder(int fd, bool regular, const std::string& name, const ConversionSpec& spec,
+  void ConvertInOrder(int fd, bool regular, const std::string& name, const ConversionParams& params,
                       std::size_t length, bool more, std::uint64_t linesBefore,
                       std::uint64_t offsetBefore, ConversionReport& total) {
-    CConverter converter(spec);
+    CConverter converter(params);
     if (offsetBefore > 0) converter.ContinueText();
     for (;;) {
       std::size_t written = converter.Convert(m_in.get(), length, m_out.get());
@@ -497,8 +498,9 @@ class CGeneralRun {
   }
 
   // Pieces read in order, converted by workers, written in order.
-  void ConvertSideBySide(int fd, bool regular, const std::string& name, const ConversionSpec& spec,
-                         std::size_t firstLength, unsigned workers, ConversionReport& total) {
+  void ConvertSideBySide(int fd, bool regular, const std::string& name,
+                         const ConversionParams& params, std::size_t firstLength, unsigned workers,
+                         ConversionReport& total) {
     std::vector<Piece> pieces(workers + 2);
     std::mutex lock;
     std::condition_variable changed;
@@ -520,7 +522,7 @@ class CGeneralRun {
           queue.erase(queue.begin());
         }
         Piece& piece = pieces[k];
-        CConverter converter(spec);
+        CConverter converter(params);
         if (!piece.first) converter.ContinueText();
         piece.outLength = converter.Convert(piece.in.get(), piece.inLength, piece.out.get());
         if (!converter.Stopped()) {
@@ -587,7 +589,7 @@ class CGeneralRun {
     // The first chunk is in m_in. A piece ends at its last safe cut (for
     // the accurate rules, which read whole words and lines: its last line
     // break); the rest waits in m_in for the next one.
-    const bool accurate = spec.accurate && spec.change != ScriptChange::none;
+    const bool accurate = params.accurate && params.change != ScriptChange::none;
     std::size_t carried = firstLength;
     std::uint64_t offset = 0;
     bool more = true;
@@ -640,7 +642,7 @@ class CGeneralRun {
     changed.notify_all();
     for (std::thread& thread : threads) thread.join();
     if (inOrder && !stop) {
-      ConvertInOrder(fd, regular, name, spec, carried, more, linesBefore, offset, total);
+      ConvertInOrder(fd, regular, name, params, carried, more, linesBefore, offset, total);
     }
   }
 
@@ -669,13 +671,13 @@ PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               const std::string& outName, const ConversionRequest& request,
                               CProgressLine& progress) {
   PipelineOutcome outcome;
-  const ConversionKind kind = request.detectSource ? -1 : LegacyKindOf(request.spec);
+  const ConversionKind kind = request.detectSource ? -1 : LegacyKindOf(request.params);
   if (kind >= 0) {
-    CPipeline pipeline(outFd, outName, kind, request.spec.tagged, progress);
-    const ConversionSpec spec = request.spec;
-    pipeline.m_onFirstChunk = [spec](const std::string& name, const unsigned char* bytes,
-                                     std::size_t length) {
-      WarnIfOtherEncoding(name, spec, bytes, length);
+    CPipeline pipeline(outFd, outName, kind, request.params.tagged, progress);
+    const ConversionParams params = request.params;
+    pipeline.m_onFirstChunk = [params](const std::string& name, const unsigned char* bytes,
+                                       std::size_t length) {
+      WarnIfOtherEncoding(name, params, bytes, length);
     };
     outcome = pipeline.Run(inputs);
   } else {
@@ -691,7 +693,7 @@ PipelineOutcome ConvertInputs(const std::vector<std::string>& inputs, int outFd,
                               CProgressLine& progress) {
   ConversionRequest request;
   if (const ConversionEntry* entry = FindConversion(kind)) {
-    request.spec = SpecOf(*entry, tagged, false);
+    request.params = ParamsOf(*entry, tagged, false);
     request.name = entry->id;
   }
   return ConvertInputs(inputs, outFd, outName, request, progress);

@@ -28,9 +28,9 @@ struct PipelineOutcome {
 
 // A conversion as the command line asks for it.
 struct ConversionRequest {
-  ConversionSpec spec;
-  bool detectSource = false;         // spec.from is found for each input
-  bool targetFollowsSource = false;  // and spec.to with it
+  ConversionParams params;
+  bool detectSource = false;         // params.from is found for each input
+  bool targetFollowsSource = false;  // and params.to with it
   std::string name;                  // as the user named it
 };
 

@@ -49,7 +49,7 @@ bool ReadWhole(const std::string& name, std::string& bytes) {
   return well;
 }
 
-void ReportWarnings(const std::string& name, const ConversionSpec& spec,
+void ReportWarnings(const std::string& name, const ConversionParams& params,
                     const formats::DocumentOutcome& outcome) {
   const ConversionReport& report = outcome.report;
   if (report.invalidBytes > 0) {
@@ -67,7 +67,7 @@ void ReportWarnings(const std::string& name, const ConversionSpec& spec,
   if (report.replaced > 0) {
     ReportMessage(Shown(name) + ": " + std::to_string(report.replaced) +
                   (report.replaced == 1 ? " character" : " characters") + " not in " +
-                  EncodingName(outcome.to) + " written as '" + std::string(1, spec.replacement) +
+                  EncodingName(outcome.to) + " written as '" + std::string(1, params.replacement) +
                   "'");
   }
 }
@@ -91,7 +91,7 @@ void ConvertDocument(const std::string& name, DocumentFormat format, int outFd,
   options.detectSource = request.detectSource;
   options.targetFollowsSource = request.targetFollowsSource;
   const formats::DocumentOutcome converted =
-      formats::ConvertDocumentText(format, request.spec, bytes, options);
+      formats::ConvertDocumentText(format, request.params, bytes, options);
   if (!converted.converted) {
     std::string message =
         Shown(name) + ":" + (converted.report.stopped ? "" : " ") + formats::FailureText(converted);
@@ -100,7 +100,7 @@ void ConvertDocument(const std::string& name, DocumentFormat format, int outFd,
     outcome.conversionFailed = true;
     return;
   }
-  ReportWarnings(name, request.spec, converted);
+  ReportWarnings(name, request.params, converted);
   int error = 0;
   if (!WriteAll(outFd, reinterpret_cast<const unsigned char*>(converted.output.data()),
                 converted.output.size(), error)) {

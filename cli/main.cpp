@@ -60,7 +60,7 @@ int PrintToStandardOutput(const std::string& text) {
 
 ConversionRequest RequestOf(const Options& options) {
   ConversionRequest request;
-  request.spec = options.spec;
+  request.params = options.params;
   request.detectSource = options.detectSource;
   request.targetFollowsSource = options.targetFollowsSource;
   request.name = options.conversionName;

@@ -286,7 +286,8 @@ void DocumentCommands::Convert() {
   ConversionReport report;
   if (format != formats::DocumentFormat::text) {
     formats::DocumentOutcome outcome = formats::ConvertDocumentText(
-        format, WindowSpec(*entry, m_document.tagged, m_document.accurate), m_document.previewText);
+        format, WindowParams(*entry, m_document.tagged, m_document.accurate),
+        m_document.previewText);
     if (!outcome.converted) {
       m_view.Warn(NotConvertedInPreviewWarning(m_document.fileName, formats::FailureText(outcome)));
       return;
@@ -304,7 +305,7 @@ void DocumentCommands::Convert() {
                                   static_cast<std::size_t>(count));
   } else {
     m_document.previewText =
-        ConvertString(WindowSpec(*entry, m_document.tagged, m_document.accurate),
+        ConvertString(WindowParams(*entry, m_document.tagged, m_document.accurate),
                       m_document.previewText, &report);
   }
   m_view.ShowPreviewAsTargetOf(m_document.kind);

@@ -49,10 +49,10 @@ bool ByTheTables(const ConversionEntry& entry, bool accurate) {
   return entry.number < kKindCount && !(accurate && entry.change != ScriptChange::none);
 }
 
-ConversionSpec WindowSpec(const ConversionEntry& entry, bool tagged, bool accurate) {
-  ConversionSpec spec = SpecOf(entry, tagged, accurate && entry.change != ScriptChange::none);
-  spec.unmappable = Unmappable::replace;
-  return spec;
+ConversionParams WindowParams(const ConversionEntry& entry, bool tagged, bool accurate) {
+  ConversionParams params = ParamsOf(entry, tagged, accurate && entry.change != ScriptChange::none);
+  params.unmappable = Unmappable::replace;
+  return params;
 }
 
 formats::DocumentFormat WindowFormat(std::string_view fileName, std::string_view start,
@@ -92,15 +92,15 @@ InPlaceOutcome ConvertFileInPlace(const std::string& fileName, ConversionKind ki
     return outcome;
   }
 
-  const ConversionSpec spec = WindowSpec(*entry, tagged, accurate);
+  const ConversionParams params = WindowParams(*entry, tagged, accurate);
   if (outcome.format == formats::DocumentFormat::text) {
     ConversionReport report;
-    ReplaceWith(replacement, ConvertString(spec, source, &report));
+    ReplaceWith(replacement, ConvertString(params, source, &report));
     outcome.replaced = report.replaced;
     return outcome;
   }
   const formats::DocumentOutcome converted =
-      formats::ConvertDocumentText(outcome.format, spec, source);
+      formats::ConvertDocumentText(outcome.format, params, source);
   // Leaving before Replace abandons the replacement: the file, and any
   // older backup copy, stay as they were.
   if (!converted.converted) throw CDocumentNotConverted(fileName, formats::FailureText(converted));

@@ -22,9 +22,9 @@ inline constexpr std::uint64_t kLargestConvertibleFile = (0x7fffffffULL - 1) / 2
 // script change.
 bool ByTheTables(const ConversionEntry& entry, bool accurate);
 
-// The spec the window converts by: a character the target cannot hold is
+// The params the window converts by: a character the target cannot hold is
 // written as '?' rather than ending the text half-way.
-ConversionSpec WindowSpec(const ConversionEntry& entry, bool tagged, bool accurate);
+ConversionParams WindowParams(const ConversionEntry& entry, bool tagged, bool accurate);
 
 // The format the window treats a file as: by its name, else by its first
 // bytes, as tavrikuj does; HTML only with markup skipping on (without it

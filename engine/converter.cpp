@@ -39,53 +39,53 @@ bool Composable(char32_t c) {
 
 }  // namespace
 
-ConversionSpec SpecOf(const ConversionEntry& entry, bool tagged, bool accurate) {
-  ConversionSpec spec;
-  spec.from = entry.from;
-  spec.to = entry.to;
-  spec.change = entry.change;
-  spec.tagged = tagged;
-  spec.accurate = accurate && entry.change != ScriptChange::none;
-  spec.accurateOptions.tagged = tagged;
-  return spec;
+ConversionParams ParamsOf(const ConversionEntry& entry, bool tagged, bool accurate) {
+  ConversionParams params;
+  params.from = entry.from;
+  params.to = entry.to;
+  params.change = entry.change;
+  params.tagged = tagged;
+  params.accurate = accurate && entry.change != ScriptChange::none;
+  params.accurateOptions.tagged = tagged;
+  return params;
 }
 
-ConversionKind LegacyKindOf(const ConversionSpec& spec) {
-  if (spec.accurate && spec.change != ScriptChange::none) return -1;
-  const ConversionEntry* entry = FindConversion(spec.from, spec.to, spec.change);
+ConversionKind LegacyKindOf(const ConversionParams& params) {
+  if (params.accurate && params.change != ScriptChange::none) return -1;
+  const ConversionEntry* entry = FindConversion(params.from, params.to, params.change);
   return entry != nullptr && entry->table != nullptr ? entry->number : -1;
 }
 
 class CConverter::CImpl {
  public:
-  CImpl(const ConversionSpec& spec, ConvertPath path, bool referenceOnly)
-      : m_spec(spec), m_path(path), m_referenceOnly(referenceOnly) {
-    const ConversionKind kind = LegacyKindOf(spec);
+  CImpl(const ConversionParams& params, ConvertPath path, bool referenceOnly)
+      : m_params(params), m_path(path), m_referenceOnly(referenceOnly) {
+    const ConversionKind kind = LegacyKindOf(params);
     if (kind >= 0) {
-      m_legacy = std::make_unique<CStreamConverter>(kind, spec.tagged, path);
+      m_legacy = std::make_unique<CStreamConverter>(kind, params.tagged, path);
       return;
     }
-    const bool utf8 = spec.from == Encoding::utf8 && spec.to == Encoding::utf8;
-    if (spec.change == ScriptChange::latinToCyrillic && spec.accurate) {
+    const bool utf8 = params.from == Encoding::utf8 && params.to == Encoding::utf8;
+    if (params.change == ScriptChange::latinToCyrillic && params.accurate) {
       // The tags tell it where script and style elements are.
-      auto stage = accurate::MakeLatinToCyrillic(spec.accurateOptions);
-      if (spec.tagged) m_markup = stage.get();
+      auto stage = accurate::MakeLatinToCyrillic(params.accurateOptions);
+      if (params.tagged) m_markup = stage.get();
       if (utf8 && !referenceOnly) m_plain = stage.get();
       m_stage = std::move(stage);
-    } else if (spec.change != ScriptChange::none && spec.accurate && utf8 && !referenceOnly) {
+    } else if (params.change != ScriptChange::none && params.accurate && utf8 && !referenceOnly) {
       // UTF-8 both ways: the plain text goes straight through the stage's
       // byte path, the rest through the code points.
-      auto stage = accurate::MakeUtf8Stage(spec.change, spec.accurateOptions);
+      auto stage = accurate::MakeUtf8Stage(params.change, params.accurateOptions);
       m_plain = stage.get();
       m_stage = std::move(stage);
-    } else if (spec.change != ScriptChange::none) {
-      m_stage = spec.accurate ? MakeAccurateStage(spec.change, spec.accurateOptions)
-                              : MakeLiteralStage(spec.change);
+    } else if (params.change != ScriptChange::none) {
+      m_stage = params.accurate ? MakeAccurateStage(params.change, params.accurateOptions)
+                                : MakeLiteralStage(params.change);
     }
-    m_compose = m_stage != nullptr || IsEightBit(spec.to);
-    if (!referenceOnly) m_direct = detail::CDirectPath::Make(spec);
-    if (IsEightBit(spec.from)) {
-      const CodePage page = PageOf(spec.from);
+    m_compose = m_stage != nullptr || IsEightBit(params.to);
+    if (!referenceOnly) m_direct = detail::CDirectPath::Make(params);
+    if (IsEightBit(params.from)) {
+      const CodePage page = PageOf(params.from);
       for (int b = 0; b < 256; ++b) m_decode[b] = DecodeByte(page, static_cast<unsigned char>(b));
     }
   }
@@ -135,7 +135,7 @@ class CConverter::CImpl {
     }
     if (m_stage) m_stage->Reset();
     const ConversionReport report = m_report;
-    *this = CImpl(m_spec, m_path, m_referenceOnly);
+    *this = CImpl(m_params, m_path, m_referenceOnly);
     m_report = report;
     m_fresh = true;
     return written;
@@ -151,7 +151,7 @@ class CConverter::CImpl {
     std::size_t tag = 0;  // in tagged text, where the next tag starts
     while (i < length) {
       if (Clean() && m_depth == 0) {
-        if (m_spec.tagged && chunk[i] == '<') {
+        if (m_params.tagged && chunk[i] == '<') {
           // A tag of ASCII closed in this chunk goes out as it is, as the
           // code points would write it.
           std::size_t close = i + 1;
@@ -174,7 +174,7 @@ class CConverter::CImpl {
           }
         }
         std::size_t end = length;
-        if (m_spec.tagged) {
+        if (m_params.tagged) {
           if (tag <= i) {
             const void* found = std::memchr(chunk + i, '<', length - i);
             tag = found != nullptr
@@ -190,7 +190,7 @@ class CConverter::CImpl {
         written += run.written;
         m_offset += run.consumed;
         if (i == length) break;
-        if (run.consumed > 0 && m_spec.tagged && chunk[i] == '<') continue;  // the tag above
+        if (run.consumed > 0 && m_params.tagged && chunk[i] == '<') continue;  // the tag above
       }
       std::size_t step = 1;
       while (i + step < length && !IsPieceEnd(chunk[i + step - 1])) ++step;
@@ -224,7 +224,7 @@ class CConverter::CImpl {
       m_column = 0;
       from = static_cast<const unsigned char*>(last) + 1;
     }
-    if (IsEightBit(m_spec.to)) {
+    if (IsEightBit(m_params.to)) {
       m_column += static_cast<std::size_t>(end - from);
     } else {
       std::uint64_t characters = 0;
@@ -257,7 +257,7 @@ class CConverter::CImpl {
       m_text.push_back(m_heldBase);
       m_heldBase = 0;
     }
-    if (!IsEightBit(m_spec.from)) {
+    if (!IsEightBit(m_params.from)) {
       DecodeUtf8(chunk, length, final);
     } else {
       m_text.reserve(m_text.size() + length);
@@ -368,7 +368,7 @@ class CConverter::CImpl {
     m_changed.clear();
     const char32_t* text = m_text.data();
     const std::size_t n = m_text.size();
-    if (!m_spec.tagged) {
+    if (!m_params.tagged) {
       Feed(text, n, final);
       return;
     }
@@ -418,14 +418,14 @@ class CConverter::CImpl {
     std::size_t i = 0;
     if (m_atStart && n > 0) {
       m_atStart = false;
-      if (text[0] == kBom && IsEightBit(m_spec.to)) {
+      if (text[0] == kBom && IsEightBit(m_params.to)) {
         i = 1;  // the mark says how the bytes are written, and they no longer are
-      } else if (m_spec.addBom && !IsEightBit(m_spec.to) && text[0] != kBom) {
+      } else if (m_params.addBom && !IsEightBit(m_params.to) && text[0] != kBom) {
         out = PutUtf8(kBom, out);
       }
     }
-    const bool utf8 = !IsEightBit(m_spec.to);
-    const CodePage page = PageOf(m_spec.to);
+    const bool utf8 = !IsEightBit(m_params.to);
+    const CodePage page = PageOf(m_params.to);
     for (; i < n; ++i) {
       const char32_t c = text[i];
       if (c == U'\n') {
@@ -442,8 +442,8 @@ class CConverter::CImpl {
         const int byte = c <= 0xFFFF ? EncodeChar(page, static_cast<char16_t>(c)) : -1;
         if (byte >= 0) {
           *out++ = static_cast<unsigned char>(byte);
-        } else if (m_spec.unmappable == Unmappable::replace) {
-          *out++ = static_cast<unsigned char>(m_spec.replacement);
+        } else if (m_params.unmappable == Unmappable::replace) {
+          *out++ = static_cast<unsigned char>(m_params.replacement);
           ++m_report.replaced;
         } else {
           m_report.stopped = true;
@@ -457,7 +457,7 @@ class CConverter::CImpl {
     return static_cast<std::size_t>(out - start);
   }
 
-  ConversionSpec m_spec;
+  ConversionParams m_params;
   ConvertPath m_path;
   bool m_referenceOnly;
   std::unique_ptr<CStreamConverter> m_legacy;
@@ -483,8 +483,8 @@ class CConverter::CImpl {
   ConversionReport m_report;
 };
 
-CConverter::CConverter(const ConversionSpec& spec, ConvertPath path, bool referenceOnly)
-    : m_impl(std::make_unique<CImpl>(spec, path, referenceOnly)) {}
+CConverter::CConverter(const ConversionParams& params, ConvertPath path, bool referenceOnly)
+    : m_impl(std::make_unique<CImpl>(params, path, referenceOnly)) {}
 CConverter::~CConverter() = default;
 
 std::size_t CConverter::Convert(const unsigned char* chunk, std::size_t length,
@@ -499,9 +499,9 @@ void CConverter::ContinueText() { m_impl->ContinueText(); }
 bool CConverter::Stopped() const { return m_impl->Stopped(); }
 const ConversionReport& CConverter::Report() const { return m_impl->Report(); }
 
-std::string ConvertString(const ConversionSpec& spec, std::string_view text,
+std::string ConvertString(const ConversionParams& params, std::string_view text,
                           ConversionReport* report, bool referenceOnly) {
-  CConverter converter(spec, BestPath(), referenceOnly);
+  CConverter converter(params, BestPath(), referenceOnly);
   std::string out(CConverter::OutputRoom(text.size()), '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(out.data());
   std::size_t written =

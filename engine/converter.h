@@ -21,7 +21,7 @@ namespace tavrik {
 // What to do with a character the target encoding cannot hold.
 enum class Unmappable { stop, replace };
 
-struct ConversionSpec {
+struct ConversionParams {
   Encoding from = Encoding::cp1250;
   Encoding to = Encoding::cp1250;
   ScriptChange change = ScriptChange::none;
@@ -33,29 +33,29 @@ struct ConversionSpec {
   bool addBom = false;     // start UTF-8 output with a byte-order mark
 };
 
-// The spec of a registry entry: its encodings and script change, literal
+// The params of a registry entry: its encodings and script change, literal
 // rules (the seven's exact bytes) unless accurate.
-ConversionSpec SpecOf(const ConversionEntry& entry, bool tagged, bool accurate);
+ConversionParams ParamsOf(const ConversionEntry& entry, bool tagged, bool accurate);
 
-// The numbered kind whose tables do exactly this spec, or -1.
-ConversionKind LegacyKindOf(const ConversionSpec& spec);
+// The numbered kind whose tables do exactly these params, or -1.
+ConversionKind LegacyKindOf(const ConversionParams& params);
 
 // What a text held that was not plain sailing.
 struct ConversionReport {
-  std::uint64_t invalidBytes = 0;         // bytes that were no UTF-8, passed as they were
-  std::uint64_t firstInvalidOffset = 0;   // source offset of the first of them
-  std::uint64_t replaced = 0;             // unmappable characters replaced
-  bool stopped = false;                   // an unmappable character stopped the text
-  char32_t unmappable = 0;                // the character that stopped it
-  std::uint64_t line = 0, column = 0;     // where (1-based; column in characters)
-  std::uint64_t offset = 0;               // source byte offset of it
+  std::uint64_t invalidBytes = 0;        // bytes that were no UTF-8, passed as they were
+  std::uint64_t firstInvalidOffset = 0;  // source offset of the first of them
+  std::uint64_t replaced = 0;            // unmappable characters replaced
+  bool stopped = false;                  // an unmappable character stopped the text
+  char32_t unmappable = 0;               // the character that stopped it
+  std::uint64_t line = 0, column = 0;    // where (1-based; column in characters)
+  std::uint64_t offset = 0;              // source byte offset of it
 };
 
 class CConverter {
  public:
   // With referenceOnly, the general conversions run only their plain path
   // (the yardstick the fast one is tested against).
-  explicit CConverter(const ConversionSpec& spec, ConvertPath path = BestPath(),
+  explicit CConverter(const ConversionParams& params, ConvertPath path = BestPath(),
                       bool referenceOnly = false);
   ~CConverter();
   CConverter(const CConverter&) = delete;
@@ -89,7 +89,7 @@ class CConverter {
 };
 
 // A whole text at once; report may be null.
-std::string ConvertString(const ConversionSpec& spec, std::string_view text,
+std::string ConvertString(const ConversionParams& params, std::string_view text,
                           ConversionReport* report = nullptr, bool referenceOnly = false);
 
 }  // namespace tavrik

@@ -75,38 +75,38 @@ inline Decoded DecodeUtf8At(const unsigned char* s, std::size_t available) {
 
 }  // namespace
 
-std::unique_ptr<CDirectPath> CDirectPath::Make(const ConversionSpec& spec) {
-  if (spec.accurate && spec.change != ScriptChange::none) return nullptr;
+std::unique_ptr<CDirectPath> CDirectPath::Make(const ConversionParams& params) {
+  if (params.accurate && params.change != ScriptChange::none) return nullptr;
   // Building the tables takes about as long as converting a hundred
-  // kilobytes, and a converter is made for each piece of a file: each spec's
+  // kilobytes, and a converter is made for each piece of a file: each conversion's tables
   // are built once and copied.
   static std::mutex lock;
   static std::map<std::tuple<Encoding, Encoding, ScriptChange, bool>,
                   std::unique_ptr<const CDirectPath>>
       built;
   const std::lock_guard<std::mutex> guard(lock);
-  auto& prototype = built[{spec.from, spec.to, spec.change, spec.tagged}];
+  auto& prototype = built[{params.from, params.to, params.change, params.tagged}];
   if (!prototype) {
     std::unique_ptr<CDirectPath> path(new CDirectPath);
-    if (!path->Build(spec)) return nullptr;
+    if (!path->Build(params)) return nullptr;
     prototype = std::move(path);
   }
   std::unique_ptr<CDirectPath> path(new CDirectPath(*prototype));
-  path->m_spec = spec;
+  path->m_params = params;
   return path;
 }
 
-bool CDirectPath::Build(const ConversionSpec& spec) {
-  m_spec = spec;
-  m_utf8In = !IsEightBit(spec.from);
-  m_utf8Out = !IsEightBit(spec.to);
-  m_tagged = spec.tagged && spec.change != ScriptChange::none;
-  const bool compose = spec.change != ScriptChange::none || !m_utf8Out;
+bool CDirectPath::Build(const ConversionParams& params) {
+  m_params = params;
+  m_utf8In = !IsEightBit(params.from);
+  m_utf8Out = !IsEightBit(params.to);
+  m_tagged = params.tagged && params.change != ScriptChange::none;
+  const bool compose = params.change != ScriptChange::none || !m_utf8Out;
   if (!m_utf8In) {
-    const CodePage page = PageOf(spec.from);
+    const CodePage page = PageOf(params.from);
     for (int b = 0; b < 256; ++b) m_decode[b] = DecodeByte(page, static_cast<unsigned char>(b));
   }
-  const CodePage target = PageOf(spec.to);
+  const CodePage target = PageOf(params.to);
   auto encode = [&](const char32_t* text, int count, Entry& entry) {
     entry = Entry{};
     unsigned char bytes[16];
@@ -115,7 +115,8 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
       if (m_utf8Out) {
         out = PutUtf8(text[k], out);
       } else {
-        const int byte = text[k] <= 0xFFFF ? EncodeChar(target, static_cast<char16_t>(text[k])) : -1;
+        const int byte =
+            text[k] <= 0xFFFF ? EncodeChar(target, static_cast<char16_t>(text[k])) : -1;
         if (byte < 0) return;  // unmappable: the general path stops or replaces
         *out++ = static_cast<unsigned char>(byte);
       }
@@ -129,14 +130,14 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
     encode(&c, 1, m_plain[c]);
     char32_t changed[3] = {c};
     int count = 1;
-    if (spec.change == ScriptChange::latinToCyrillic) {
+    if (params.change == ScriptChange::latinToCyrillic) {
       changed[0] = LatinToCyrillicLetter(c);
-    } else if (spec.change == ScriptChange::cyrillicToLatin) {
+    } else if (params.change == ScriptChange::cyrillicToLatin) {
       count = CyrillicToLatinLetter(c, changed);
     }
     encode(changed, count, m_changed[c]);
     std::uint8_t flags = 0;
-    if (spec.change == ScriptChange::latinToCyrillic && CanStartLatinDigraph(c)) {
+    if (params.change == ScriptChange::latinToCyrillic && CanStartLatinDigraph(c)) {
       flags |= kDigraphStart;
     }
     if (compose && (c == U'c' || c == U's' || c == U'z' || c == U'C' || c == U'S' || c == U'Z')) {
@@ -144,7 +145,7 @@ bool CDirectPath::Build(const ConversionSpec& spec) {
     }
     m_changed[c].flags = flags;
     m_plain[c].flags = flags & kComposable;
-    if (spec.change == ScriptChange::none) m_changed[c] = m_plain[c];
+    if (params.change == ScriptChange::none) m_changed[c] = m_plain[c];
   }
   static constexpr char32_t kStarters[] = {U'L', U'l', U'N', U'n', U'D', U'd'};
   static constexpr char32_t kSeconds[] = {U'j', U'J', U'ž', U'Ž'};
@@ -193,10 +194,10 @@ void CDirectPath::BuildSimd() {
   t.asciiSame = m_asciiSame;
   t.tagged = m_tagged;
   const bool cyrillicSide =
-      m_spec.change == ScriptChange::cyrillicToLatin ||
-      (m_spec.change == ScriptChange::none &&
-       (m_spec.to == Encoding::cp1251 || m_spec.to == Encoding::iso8859_5 ||
-        m_spec.to == Encoding::yusciiCyrillic));
+      m_params.change == ScriptChange::cyrillicToLatin ||
+      (m_params.change == ScriptChange::none &&
+       (m_params.to == Encoding::cp1251 || m_params.to == Encoding::iso8859_5 ||
+        m_params.to == Encoding::yusciiCyrillic));
   t.leadBase = cyrillicSide ? 0xD0 : 0xC4;
   if (!m_utf8In) {
     int small = -1, capital = -1;
@@ -272,9 +273,9 @@ void CDirectPath::BuildSimd() {
 }
 
 template <bool kUtf8In>
-std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i,
-                                   std::size_t limit, std::size_t length, unsigned char*& out,
-                                   const Entry* table, const Entry* byteTable) const {
+std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t limit,
+                                   std::size_t length, unsigned char*& out, const Entry* table,
+                                   const Entry* byteTable) const {
   unsigned char* o = out;
   while (i < limit) {
     const unsigned char b = source[i];
@@ -348,7 +349,7 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
         out = PutUtf8(c, out);
       } else {
         const int byte = c <= 0xFFFF && c != 0xFEFF
-                             ? EncodeChar(PageOf(m_spec.to), static_cast<char16_t>(c))
+                             ? EncodeChar(PageOf(m_params.to), static_cast<char16_t>(c))
                              : -1;
         if (byte < 0) break;
         *out++ = static_cast<unsigned char>(byte);

@@ -23,8 +23,8 @@ struct DirectResult {
 
 class CDirectPath {
  public:
-  // nullptr for a spec the path does not take (the accurate rules).
-  static std::unique_ptr<CDirectPath> Make(const ConversionSpec& spec);
+  // nullptr for params the path does not take (the accurate rules).
+  static std::unique_ptr<CDirectPath> Make(const ConversionParams& params);
 
   // Converts from source as far as it can, carrying the tag depth.
   // destination needs room for 4 bytes per source byte.
@@ -39,19 +39,19 @@ class CDirectPath {
 
  private:
   CDirectPath() = default;
-  bool Build(const ConversionSpec& spec);
+  bool Build(const ConversionParams& params);
 
-  ConversionSpec m_spec;
+  ConversionParams m_params;
   bool m_utf8In = false;
   bool m_utf8Out = false;
   bool m_tagged = false;     // tags matter: the script changes outside them
   bool m_asciiSame = false;  // every ASCII byte comes out as itself (outside tags)
   char32_t m_decode[256] = {};
   static constexpr std::size_t kTableSize = 0x800;  // every two-byte UTF-8 character
-  Entry m_changed[kTableSize] = {};  // outside tags
-  Entry m_plain[kTableSize] = {};    // inside tags
-  Entry m_folded[6][4] = {};         // L l N n D d + j J ž Ž
-  Entry m_byteChanged[256] = {};     // 8-bit source: the entry of each byte
+  Entry m_changed[kTableSize] = {};                 // outside tags
+  Entry m_plain[kTableSize] = {};                   // inside tags
+  Entry m_folded[6][4] = {};                        // L l N n D d + j J ž Ž
+  Entry m_byteChanged[256] = {};                    // 8-bit source: the entry of each byte
   Entry m_bytePlain[256] = {};
   bool m_simd = false;
   SimdTables m_simdTables;

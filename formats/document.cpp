@@ -64,14 +64,14 @@ Detection Detect(std::string_view text) {
                         std::min(text.size(), kDetectionSample));
 }
 
-ConversionSpec EncodingOnly(ConversionSpec spec, Encoding from, Encoding to) {
-  spec.from = from;
-  spec.to = to;
-  spec.change = ScriptChange::none;
-  spec.accurate = false;
-  spec.tagged = false;
-  spec.addBom = false;
-  return spec;
+ConversionParams EncodingOnly(ConversionParams params, Encoding from, Encoding to) {
+  params.from = from;
+  params.to = to;
+  params.change = ScriptChange::none;
+  params.accurate = false;
+  params.tagged = false;
+  params.addBom = false;
+  return params;
 }
 
 bool StartsLike(std::string_view text, std::string_view start) {
@@ -101,7 +101,7 @@ bool LooksLikePo(std::string_view text) {
 }
 
 // Subtitles that mix UTF-8 lines with 8-bit ones, each line in UTF-8.
-std::optional<std::string> MixedLinesInUtf8(std::string_view text, const ConversionSpec& spec) {
+std::optional<std::string> MixedLinesInUtf8(std::string_view text, const ConversionParams& params) {
   bool utf8Line = false;
   std::string eightBit;  // the other lines, to tell their encoding together
   for (std::size_t at = 0; at < text.size();) {
@@ -132,7 +132,7 @@ std::optional<std::string> MixedLinesInUtf8(std::string_view text, const Convers
     } else {
       const Detection alone = Detect(line);
       const Encoding encoding = alone.sure && IsEightBit(alone.encoding) ? alone.encoding : usual;
-      out += ConvertString(EncodingOnly(spec, encoding, Encoding::utf8), line);
+      out += ConvertString(EncodingOnly(params, encoding, Encoding::utf8), line);
     }
     at = end;
   }
@@ -217,11 +217,11 @@ DocumentFormat ChooseFormat(std::string_view fileName, std::string_view start) {
   return DocumentFormat::text;
 }
 
-DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec& spec,
+DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionParams& params,
                                     std::string_view bytes, const DocumentOptions& options) {
-  if (IsPackage(format)) return ConvertPackage(format, spec, bytes);
+  if (IsPackage(format)) return ConvertPackage(format, params, bytes);
   DocumentOutcome outcome;
-  ConversionSpec s = spec;
+  ConversionParams s = params;
   std::optional<std::string> mixed;
   const bool subtitles = format == DocumentFormat::srt || format == DocumentFormat::vtt ||
                          format == DocumentFormat::sub;
@@ -284,7 +284,7 @@ DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec&
     builder.Finish(outcome);
   } catch (const CFormatError& error) {
     outcome = DocumentOutcome{};
-    outcome.from = spec.from;
+    outcome.from = params.from;
     outcome.to = s.to;
     outcome.error = error.what();
     return outcome;

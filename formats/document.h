@@ -28,11 +28,11 @@ constexpr bool IsPackage(DocumentFormat format) {
 }
 
 struct DocumentOptions {
-  // spec.from is read from the document: the .po header's charset, the
+  // params.from is read from the document: the .po header's charset, the
   // HTML meta charset, else the bytes themselves; subtitles mixing UTF-8
   // and 8-bit lines are told line by line.
   bool detectSource = false;
-  bool targetFollowsSource = false;  // spec.to is then the same as spec.from
+  bool targetFollowsSource = false;  // params.to is then the same as params.from
 };
 
 struct DocumentOutcome {
@@ -54,7 +54,7 @@ struct DocumentOutcome {
 // The document's bytes converted as the format says. Packages (.docx,
 // .odt) stay UTF-8 inside: only the script changes. Never throws for bad
 // input: the outcome says what is wrong.
-DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionSpec& spec,
+DocumentOutcome ConvertDocumentText(DocumentFormat format, const ConversionParams& params,
                                     std::string_view bytes, const DocumentOptions& options = {});
 
 // One line for the user about an outcome that was not converted, without

@@ -8,12 +8,12 @@ namespace {
 
 constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 
-ConversionSpec EncodingOnly(ConversionSpec spec) {
-  spec.change = ScriptChange::none;
-  spec.accurate = false;
-  spec.tagged = false;
-  spec.addBom = false;
-  return spec;
+ConversionParams EncodingOnly(ConversionParams params) {
+  params.change = ScriptChange::none;
+  params.accurate = false;
+  params.tagged = false;
+  params.addBom = false;
+  return params;
 }
 
 // The offset of a line and column (as a report gives them) in text whose
@@ -54,8 +54,8 @@ void PlaceOf(std::string_view text, std::size_t offset, Encoding encoding, std::
   column = CharacterCount(start, encoding) + 1;
 }
 
-CDocumentBuilder::CDocumentBuilder(std::string_view source, const ConversionSpec& spec)
-    : m_source(source), m_spec(spec), m_flow(spec), m_keep(EncodingOnly(spec)) {
+CDocumentBuilder::CDocumentBuilder(std::string_view source, const ConversionParams& params)
+    : m_source(source), m_params(params), m_flow(params), m_keep(EncodingOnly(params)) {
   m_flow.Reserve(source.size());
   m_segments.reserve(source.size() / 32);
   AdviseLargePages(m_segments.data(), m_segments.capacity() * sizeof(Segment));
@@ -104,7 +104,7 @@ void CDocumentBuilder::Replace(std::size_t end, std::string bytes, char separato
 void CDocumentBuilder::AppendKept(std::size_t begin, std::size_t end, std::string& out,
                                   ConversionReport& report, std::uint64_t& stopAt) {
   const std::string_view bytes = m_source.substr(begin, end - begin);
-  if (m_spec.from == m_spec.to) {
+  if (m_params.from == m_params.to) {
     out.append(bytes);
     return;
   }
@@ -124,7 +124,7 @@ void CDocumentBuilder::AppendKept(std::size_t begin, std::size_t end, std::strin
   }
   report.replaced += part.replaced;
   if (part.stopped) {
-    const std::uint64_t at = begin + OffsetOfPlace(bytes, part.line, part.column, m_spec.from);
+    const std::uint64_t at = begin + OffsetOfPlace(bytes, part.line, part.column, m_params.from);
     if (at < stopAt) {
       stopAt = at;
       report.unmappable = part.unmappable;
@@ -166,7 +166,7 @@ void CDocumentBuilder::Finish(DocumentOutcome& outcome) {
   outcome.report = report;
   if (stopAt != kNoStop) {
     outcome.report.stopped = true;
-    PlaceOf(m_source, stopAt, m_spec.from, outcome.report.line, outcome.report.column);
+    PlaceOf(m_source, stopAt, m_params.from, outcome.report.line, outcome.report.column);
     outcome.report.offset = stopAt;
     outcome.converted = false;
     return;

@@ -26,10 +26,10 @@ std::string LineOf(std::string_view text, std::size_t offset);
 class CDocumentBuilder {
  public:
   // source must outlive the builder.
-  CDocumentBuilder(std::string_view source, const ConversionSpec& spec);
+  CDocumentBuilder(std::string_view source, const ConversionParams& params);
 
   std::string_view Source() const { return m_source; }
-  const ConversionSpec& Spec() const { return m_spec; }
+  const ConversionParams& Params() const { return m_params; }
   std::size_t Position() const { return m_at; }
 
   void Text(std::size_t end);
@@ -58,7 +58,7 @@ class CDocumentBuilder {
                   std::uint64_t& stopAt);
 
   std::string_view m_source;
-  ConversionSpec m_spec;
+  ConversionParams m_params;
   CFlow m_flow;
   CConverter m_keep;  // the encoding alone
   std::vector<Segment> m_segments;

@@ -72,11 +72,11 @@ std::size_t ByteOfCharacter(std::string_view text, std::size_t count, Encoding e
   return i;
 }
 
-ConversionSpec TextSpec(ConversionSpec spec) {
-  spec.tagged = false;
-  spec.accurateOptions.tagged = false;
-  spec.addBom = false;
-  return spec;
+ConversionParams TextParams(ConversionParams params) {
+  params.tagged = false;
+  params.accurateOptions.tagged = false;
+  params.addBom = false;
+  return params;
 }
 
 CodePage PageOfEncoding(Encoding encoding) {
@@ -139,8 +139,8 @@ std::size_t CharacterCount(std::string_view bytes, Encoding encoding) {
   return count;
 }
 
-CFlow::CFlow(const ConversionSpec& spec)
-    : m_spec(TextSpec(spec)), m_converter(m_spec), m_part(m_spec) {}
+CFlow::CFlow(const ConversionParams& params)
+    : m_params(TextParams(params)), m_converter(m_params), m_part(m_params) {}
 
 std::size_t CFlow::Add(std::string_view text, std::uint64_t sourceOffset) {
   Piece piece{m_text.size(), m_text.size() + text.size(), sourceOffset};
@@ -297,19 +297,20 @@ std::size_t CFlow::SplitInWord(const Stretch& in, const Stretch& out, std::size_
   // (it nearly always does); elsewhere the start of it is converted alone.
   if (m_checkedWord != in.begin) {
     m_checkedWord = in.begin;
-    m_lettersTell = in.end - in.begin > kLongWord ||
-                    LetterCount(std::string_view(m_text).substr(in.begin, in.end - in.begin),
-                                m_spec.from, m_spec.change) == CharacterCount(word, m_spec.to);
+    m_lettersTell =
+        in.end - in.begin > kLongWord ||
+        LetterCount(std::string_view(m_text).substr(in.begin, in.end - in.begin), m_params.from,
+                    m_params.change) == CharacterCount(word, m_params.to);
   }
   std::size_t characters;
   if (m_lettersTell) {
-    characters = LetterCount(start, m_spec.from, m_spec.change);
+    characters = LetterCount(start, m_params.from, m_params.change);
   } else {
     m_scratch.Clear();
     Convert(m_part, start, m_scratch);
-    characters = CharacterCount(m_scratch.View(), m_spec.to);
+    characters = CharacterCount(m_scratch.View(), m_params.to);
   }
-  return out.begin + ByteOfCharacter(word, characters, m_spec.to);
+  return out.begin + ByteOfCharacter(word, characters, m_params.to);
 }
 
 void CFlow::PieceByPiece() {
@@ -345,8 +346,8 @@ std::size_t CFlow::StopTextOffset() const {
   if (lineEnd == std::string_view::npos) lineEnd = in.size();
   const std::string_view line = in.substr(lineStart, lineEnd - lineStart);
   const std::size_t column = m_report.column > 0 ? m_report.column - 1 : 0;
-  std::size_t guess = ByteOfCharacter(line, column, m_spec.from);
-  if (!IsEightBit(m_spec.from) && m_report.unmappable != 0) {
+  std::size_t guess = ByteOfCharacter(line, column, m_params.from);
+  if (!IsEightBit(m_params.from) && m_report.unmappable != 0) {
     unsigned char bytes[4];
     const std::size_t n = static_cast<std::size_t>(PutUtf8(m_report.unmappable, bytes) - bytes);
     const std::string_view wanted(reinterpret_cast<const char*>(bytes), n);

@@ -44,8 +44,8 @@ class CBytes {
 
 class CFlow {
  public:
-  // spec's tagged and addBom are ignored: the pieces are text.
-  explicit CFlow(const ConversionSpec& spec);
+  // The params' tagged and addBom are ignored: the pieces are text.
+  explicit CFlow(const ConversionParams& params);
 
   // Room for the text of a document of this many bytes.
   void Reserve(std::size_t bytes) {
@@ -92,7 +92,7 @@ class CFlow {
   std::size_t StopTextOffset() const;
   std::size_t SplitInWord(const Stretch& in, const Stretch& out, std::size_t at);
 
-  ConversionSpec m_spec;
+  ConversionParams m_params;
   std::string m_text;
   std::vector<Piece> m_pieces;
   CBytes m_out;

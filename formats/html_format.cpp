@@ -10,11 +10,11 @@
 namespace tavrik::formats {
 namespace {
 
-constexpr std::array kInline = {"a",   "abbr", "b",    "bdi",    "bdo",  "big",  "cite",
-                                "data", "dfn", "em",   "font",   "i",    "ins",  "del",
-                                "mark", "q",   "s",    "small",  "span", "strike", "strong",
-                                "sub",  "sup", "time", "tt",     "u",    "label", "nobr"};
-constexpr std::array kVoid = {"area", "base", "br",   "col",   "embed", "hr",    "img",
+constexpr std::array kInline = {"a",    "abbr", "b",    "bdi",   "bdo",  "big",    "cite",
+                                "data", "dfn",  "em",   "font",  "i",    "ins",    "del",
+                                "mark", "q",    "s",    "small", "span", "strike", "strong",
+                                "sub",  "sup",  "time", "tt",    "u",    "label",  "nobr"};
+constexpr std::array kVoid = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
                               "input", "link", "meta", "param", "source", "track", "wbr"};
 // Their content is code or data, not prose.
 constexpr std::array kCode = {"code", "kbd", "samp", "var"};
@@ -220,13 +220,13 @@ class CHtml {
         touched = true;
       } else if (EqualsIgnoringCase(attribute.name, "lang") ||
                  EqualsIgnoringCase(attribute.name, "xml:lang")) {
-        if (auto changed = ChangedLanguageTag(value, m_b.Spec().change)) {
+        if (auto changed = ChangedLanguageTag(value, m_b.Params().change)) {
           m_b.Keep(attribute.valueBegin, separator);
           m_b.Replace(attribute.valueEnd, *changed, separator);
           touched = true;
         }
-      } else if (EqualsIgnoringCase(tag.name, "meta") && m_b.Spec().from != m_b.Spec().to &&
-                 CharsetName(m_b.Spec().to) != nullptr) {
+      } else if (EqualsIgnoringCase(tag.name, "meta") && m_b.Params().from != m_b.Params().to &&
+                 CharsetName(m_b.Params().to) != nullptr) {
         std::size_t begin = attribute.valueBegin;
         std::size_t end = attribute.valueEnd;
         if (EqualsIgnoringCase(attribute.name, "content")) {
@@ -239,7 +239,7 @@ class CHtml {
           continue;
         }
         m_b.Keep(begin, separator);
-        m_b.Replace(end, CharsetName(m_b.Spec().to), separator);
+        m_b.Replace(end, CharsetName(m_b.Params().to), separator);
         touched = true;
       }
     }
@@ -256,9 +256,8 @@ class CHtml {
     const Attribute* translate = tag.Find("translate");
     const bool notTranslated =
         translate != nullptr && translate->hasValue &&
-        EqualsIgnoringCase(m_s.substr(translate->valueBegin,
-                                      translate->valueEnd - translate->valueBegin),
-                           "no");
+        EqualsIgnoringCase(
+            m_s.substr(translate->valueBegin, translate->valueEnd - translate->valueBegin), "no");
     if (notTranslated || OneOf(tag.name, kCode)) {
       m_b.Keep(ElementEnd(m_s, tag.end, tag.name), separator);
     }

@@ -71,9 +71,9 @@ Role RoleOf(DocumentFormat format, std::string_view name) {
 // from outside can happen.
 class CXmlRuns {
  public:
-  CXmlRuns(DocumentFormat format, const ConversionSpec& spec, std::string_view xml,
+  CXmlRuns(DocumentFormat format, const ConversionParams& params, std::string_view xml,
            const std::string& name)
-      : m_format(format), m_xml(xml), m_name(name), m_flow(spec) {
+      : m_format(format), m_xml(xml), m_name(name), m_flow(params) {
     m_flow.Reserve(xml.size() / 2);
     m_pieces.reserve(xml.size() / 128);
   }
@@ -521,15 +521,15 @@ std::optional<DocumentFormat> PackageKind(std::string_view bytes) {
   }
 }
 
-std::string ConvertPackageXml(DocumentFormat format, const ConversionSpec& spec,
+std::string ConvertPackageXml(DocumentFormat format, const ConversionParams& params,
                               std::string_view xml, const std::string& name) {
-  ConversionSpec inside = spec;
+  ConversionParams inside = params;
   inside.from = Encoding::utf8;
   inside.to = Encoding::utf8;
   return CXmlRuns(format, inside, xml, name).Run();
 }
 
-DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionSpec& spec,
+DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionParams& params,
                                std::string_view bytes, const PackageLimits& limits) {
   DocumentOutcome outcome;
   outcome.from = outcome.to = Encoding::utf8;
@@ -552,7 +552,7 @@ DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionSpec& spec
       const std::uint64_t room = std::min(limits.memberSize, limits.totalSize - total);
       const std::string xml = archive.Read(i, name, room);
       total += xml.size();
-      std::string converted = ConvertPackageXml(format, spec, xml, name);
+      std::string converted = ConvertPackageXml(format, params, xml, name);
       if (converted == xml) continue;
       zip_stat_t stat;
       zip_stat_init(&stat);

@@ -25,12 +25,12 @@ std::optional<DocumentFormat> PackageKind(std::string_view bytes);
 
 // format must be docx or odt; the outcome's error names the member and
 // the place in it.
-DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionSpec& spec,
+DocumentOutcome ConvertPackage(DocumentFormat format, const ConversionParams& params,
                                std::string_view bytes, const PackageLimits& limits = {});
 
 // The XML of one member with its text runs converted (exposed for the
 // tests). name is for messages.
-std::string ConvertPackageXml(DocumentFormat format, const ConversionSpec& spec,
+std::string ConvertPackageXml(DocumentFormat format, const ConversionParams& params,
                               std::string_view xml, const std::string& name);
 
 }  // namespace tavrik::formats

@@ -115,9 +115,9 @@ std::size_t MarkupEnd(std::string_view s, std::size_t at, std::size_t end) {
 class CPo {
  public:
   explicit CPo(CDocumentBuilder& builder) : m_b(builder), m_s(builder.Source()) {
-    if (m_b.Spec().from != m_b.Spec().to && PoCharsetName(m_b.Spec().to) == nullptr) {
+    if (m_b.Params().from != m_b.Params().to && PoCharsetName(m_b.Params().to) == nullptr) {
       throw CFormatError(std::string("a catalogue cannot be written in ") +
-                         EncodingName(m_b.Spec().to) + ": gettext has no name for it");
+                         EncodingName(m_b.Params().to) + ": gettext has no name for it");
     }
   }
 
@@ -301,16 +301,16 @@ class CPo {
       std::size_t from = 9;
       while (from < s.size() && s[from] == ' ') ++from;
       const std::size_t to = value(from, "\\ ");
-      if (auto changed = ChangedPoLanguage(s.substr(from, to - from), m_b.Spec().change)) {
+      if (auto changed = ChangedPoLanguage(s.substr(from, to - from), m_b.Params().change)) {
         m_b.Keep(begin + from);
         m_b.Replace(begin + to, *changed);
       }
-    } else if (s.rfind("Content-Type:", 0) == 0 && m_b.Spec().from != m_b.Spec().to) {
+    } else if (s.rfind("Content-Type:", 0) == 0 && m_b.Params().from != m_b.Params().to) {
       const std::size_t named = s.find("charset=");
       if (named != std::string_view::npos) {
         const std::size_t from = named + 8;
         m_b.Keep(begin + from);
-        m_b.Replace(begin + value(from, "\\ ;"), PoCharsetName(m_b.Spec().to));
+        m_b.Replace(begin + value(from, "\\ ;"), PoCharsetName(m_b.Params().to));
       }
     }
   }

@@ -54,9 +54,9 @@ Bytes Streamed(const unsigned char* text, std::size_t length, std::size_t chunk,
   return out;
 }
 
-std::string Chunked(const tavrik::ConversionSpec& spec, const unsigned char* text,
+std::string Chunked(const tavrik::ConversionParams& params, const unsigned char* text,
                     std::size_t length, std::size_t chunk, tavrik::ConversionReport& report) {
-  tavrik::CConverter converter(spec);
+  tavrik::CConverter converter(params);
   std::string out;
   Bytes room;
   for (std::size_t at = 0; at < length; at += chunk) {
@@ -82,21 +82,21 @@ std::string Chunked(const tavrik::ConversionSpec& spec, const unsigned char* tex
 void CheckGeneral(const std::uint8_t* data, std::size_t size) {
   using namespace tavrik;
   const unsigned pick = data[0] & 0x7F;
-  ConversionSpec spec;
-  spec.from = static_cast<Encoding>(pick % kEncodingCount);
-  spec.to = static_cast<Encoding>(pick / kEncodingCount % kEncodingCount);
-  spec.change = static_cast<ScriptChange>(data[1] % 3);
-  spec.tagged = (data[1] & 0x10) != 0;
-  spec.accurate = (data[1] & 0x20) != 0;
-  spec.accurateOptions.tagged = spec.tagged;
-  if ((data[1] & 0x40) != 0) spec.unmappable = Unmappable::replace;
-  spec.addBom = (data[1] & 0x80) != 0;
+  ConversionParams params;
+  params.from = static_cast<Encoding>(pick % kEncodingCount);
+  params.to = static_cast<Encoding>(pick / kEncodingCount % kEncodingCount);
+  params.change = static_cast<ScriptChange>(data[1] % 3);
+  params.tagged = (data[1] & 0x10) != 0;
+  params.accurate = (data[1] & 0x20) != 0;
+  params.accurateOptions.tagged = params.tagged;
+  if ((data[1] & 0x40) != 0) params.unmappable = Unmappable::replace;
+  params.addBom = (data[1] & 0x80) != 0;
   const std::size_t chunk = 1 + data[1] % 37;
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   ConversionReport whole, plain, pieces;
-  const std::string converted = ConvertString(spec, text, &whole);
-  if (!spec.accurate) Check(ConvertString(spec, text, &plain, true) == converted);
-  const std::string chunked = Chunked(spec, data + 2, size - 2, chunk, pieces);
+  const std::string converted = ConvertString(params, text, &whole);
+  if (!params.accurate) Check(ConvertString(params, text, &plain, true) == converted);
+  const std::string chunked = Chunked(params, data + 2, size - 2, chunk, pieces);
   Check(chunked == converted);
   Check(pieces.stopped == whole.stopped);
   if (!whole.stopped) Check(pieces.invalidBytes == whole.invalidBytes);
@@ -136,10 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::memchr(text, '>', static_cast<std::size_t>(length)) == nullptr) {
     Bytes plain(2 * static_cast<std::size_t>(length) + 1);
     Bytes tagged(plain.size());
-    plain.resize(static_cast<std::size_t>(
-        tavrik::ConvertText(text, plain.data(), length, false, kind)));
-    tagged.resize(static_cast<std::size_t>(
-        tavrik::ConvertText(text, tagged.data(), length, true, kind)));
+    plain.resize(
+        static_cast<std::size_t>(tavrik::ConvertText(text, plain.data(), length, false, kind)));
+    tagged.resize(
+        static_cast<std::size_t>(tavrik::ConvertText(text, tagged.data(), length, true, kind)));
     Check(plain == tagged);
   }
   return 0;

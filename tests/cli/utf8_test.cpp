@@ -139,11 +139,11 @@ TEST(TavrikujUtf8, LargeStreamsMatchTheWholeConversion) {
                                         "<",  ">",  "\xFF", "z\xCC\x8C", "\n", "a", "ш"};
   std::string text;
   while (text.size() < (3u << 20)) text += kPieces[rng() % std::size(kPieces)];
-  ConversionSpec spec;
-  spec.from = spec.to = Encoding::utf8;
-  spec.change = ScriptChange::latinToCyrillic;
-  spec.tagged = true;
-  const std::string expected = ConvertString(spec, text);
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::latinToCyrillic;
+  params.tagged = true;
+  const std::string expected = ConvertString(params, text);
   std::size_t at = 0;
   std::string received;
   const RunResult piped = RunTavrikujStreaming(
@@ -171,10 +171,10 @@ namespace {
 TEST(TavrikujUtf8, MemoryStaysBoundedOnALargeStream) {
   std::string block;
   while (block.size() < (1 << 16)) block += "Љубав и <b>ЊЕГОШ</b>, џеп \xFF шећер.\n";
-  ConversionSpec spec;
-  spec.from = spec.to = Encoding::utf8;
-  spec.change = ScriptChange::cyrillicToLatin;
-  const std::string expected = ConvertString(spec, block);
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::cyrillicToLatin;
+  const std::string expected = ConvertString(params, block);
   constexpr std::size_t kBlocks = 6000;  // about 400 MB
   std::size_t given = 0;
   std::size_t received = 0;
@@ -225,10 +225,10 @@ TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
                              "lat-cyr-utf8 accurate", "cyr-lat-utf8 accurate"}) {
     const std::string name(preset, std::strcspn(preset, " "));
     const bool accurate = name.size() < std::strlen(preset);
-    ConversionSpec spec = SpecOf(*FindConversion(std::string_view(name)), false, accurate);
-    spec.unmappable = Unmappable::replace;
+    ConversionParams params = ParamsOf(*FindConversion(std::string_view(name)), false, accurate);
+    params.unmappable = Unmappable::replace;
     ConversionReport report;
-    const std::string expected = ConvertString(spec, text, &report);
+    const std::string expected = ConvertString(params, text, &report);
     const RunResult result = RunTavrikuj(
         {"-k", name, accurate ? "--accurate" : "--literal", "--replace", folder.File("big")});
     EXPECT_EQ(result.exitCode, 0) << preset;
@@ -243,9 +243,10 @@ TEST(TavrikujUtf8, FilesConvertedInPiecesMatchTheWholeConversion) {
   // A character the target cannot hold, far into the file.
   text += "\nкрај ☃\n";
   Write(folder.File("big"), text);
-  ConversionSpec spec = SpecOf(*FindConversion(std::string_view("utf8-cyr1251")), false, false);
+  ConversionParams params =
+      ParamsOf(*FindConversion(std::string_view("utf8-cyr1251")), false, false);
   ConversionReport report;
-  ConvertString(spec, text, &report);
+  ConvertString(params, text, &report);
   ASSERT_TRUE(report.stopped);
   const RunResult stopped = RunTavrikuj({"-k", "utf8-cyr1251", folder.File("big")});
   EXPECT_EQ(stopped.exitCode, 1);

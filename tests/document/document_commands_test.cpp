@@ -548,9 +548,9 @@ TEST_F(DocumentCommandsTest, ConvertChoosesTheTablesOrTheGeneralConverter) {
                       reinterpret_cast<unsigned char*>(expected.data()),
                       static_cast<std::int32_t>(row.in.size()), false, row.kind)));
     } else {
-      ConversionSpec spec = SpecOf(entry, false, row.accurate);
-      spec.unmappable = Unmappable::replace;
-      expected = ConvertString(spec, row.in);
+      ConversionParams params = ParamsOf(entry, false, row.accurate);
+      params.unmappable = Unmappable::replace;
+      expected = ConvertString(params, row.in);
     }
     view.controls.previewText = row.in;
     view.controls.kind = row.kind;
@@ -624,7 +624,7 @@ TEST_F(DocumentCommandsTest, OneStepOfAGeneralConversion) {
   view.answers = {PathOf("a.txt")};
   commands.ConvertFilesInPlace();
   EXPECT_EQ(ReadBytes(dir / "a.txt"),
-            ConvertString(SpecOf(*FindConversion(7), false, false), "Njiva"));
+            ConvertString(ParamsOf(*FindConversion(7), false, false), "Njiva"));
   EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "Njiva");
 }
 

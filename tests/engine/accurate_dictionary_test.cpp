@@ -570,10 +570,10 @@ TEST_F(AccurateDictionary, AcronymsKeptOrConvertedOnTheSamples) {
 TEST_F(AccurateDictionary, TheUtf8ByteWayGivesTheRulesForms) {
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     const CLines& words = change == ScriptChange::latinToCyrillic ? s_latin : s_cyrillic;
-    ConversionSpec spec;
-    spec.from = spec.to = Encoding::utf8;
-    spec.change = change;
-    spec.accurate = true;
+    ConversionParams params;
+    params.from = params.to = Encoding::utf8;
+    params.change = change;
+    params.accurate = true;
     for (const bool running : {false, true}) {
       std::u32string text = words.Text();
       if (running) {
@@ -591,7 +591,7 @@ TEST_F(AccurateDictionary, TheUtf8ByteWayGivesTheRulesForms) {
       std::vector<char32_t> out;
       stage->Run(text.data(), text.size(), true, out);
       const std::string expected = Encode(std::u32string(out.begin(), out.end()));
-      const std::string got = ConvertString(spec, Encode(text));
+      const std::string got = ConvertString(params, Encode(text));
       ASSERT_EQ(got.size(), expected.size()) << int(change) << " " << running;
       std::size_t differ = 0;
       for (std::size_t i = 0; i < got.size() && differ == 0; ++i) {

@@ -424,16 +424,16 @@ TEST(AccurateStaysLatin, ScriptAndStyleInTaggedText) {
       "<STYLE type=\"text/css\">p { color: red }</STYLE><p>Љубав</p><script src=\"a.js\"/>"
       "<p>Крај</p>";
   for (const Encoding from : {Encoding::utf8, Encoding::cp1250}) {
-    ConversionSpec spec;
-    spec.from = from;
-    spec.to = Encoding::utf8;
-    spec.change = ScriptChange::latinToCyrillic;
-    spec.tagged = spec.accurateOptions.tagged = true;
-    spec.accurate = true;
-    EXPECT_EQ(ConvertString(spec, text), expected);
-    EXPECT_EQ(ConvertString(spec, text, nullptr, true), expected);
+    ConversionParams params;
+    params.from = from;
+    params.to = Encoding::utf8;
+    params.change = ScriptChange::latinToCyrillic;
+    params.tagged = params.accurateOptions.tagged = true;
+    params.accurate = true;
+    EXPECT_EQ(ConvertString(params, text), expected);
+    EXPECT_EQ(ConvertString(params, text, nullptr, true), expected);
     for (const std::size_t chunk : {1u, 7u}) {
-      CConverter converter(spec);
+      CConverter converter(params);
       std::string out;
       std::vector<unsigned char> room(CConverter::OutputRoom(chunk));
       for (std::size_t at = 0; at < text.size(); at += chunk) {
@@ -525,13 +525,13 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
       for (const bool keep : {true, false}) {
-        ConversionSpec spec;
-        spec.from = spec.to = Encoding::utf8;
-        spec.change = change;
-        spec.tagged = tagged;
-        spec.accurate = true;
-        spec.accurateOptions.tagged = tagged;
-        spec.accurateOptions.keepAcronyms = keep;
+        ConversionParams params;
+        params.from = params.to = Encoding::utf8;
+        params.change = change;
+        params.tagged = tagged;
+        params.accurate = true;
+        params.accurateOptions.tagged = tagged;
+        params.accurateOptions.keepAcronyms = keep;
         for (int round = 0; round < 20; ++round) {
           std::string text;
           const std::size_t words = 1 + rng() % 300;
@@ -540,12 +540,12 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
             text += rng() % 8 == 0 ? "\n" : " ";
           }
           ConversionReport slow, fast;
-          const std::string expected = ConvertString(spec, text, &slow, true);
-          ASSERT_EQ(ConvertString(spec, text, &fast), expected) << text;
+          const std::string expected = ConvertString(params, text, &slow, true);
+          ASSERT_EQ(ConvertString(params, text, &fast), expected) << text;
           EXPECT_EQ(fast.invalidBytes, slow.invalidBytes);
           EXPECT_EQ(fast.firstInvalidOffset, slow.firstInvalidOffset);
           for (const std::size_t chunk : {1u, 5u, 64u}) {
-            CConverter converter(spec);
+            CConverter converter(params);
             std::string out;
             std::vector<unsigned char> room(CConverter::OutputRoom(chunk));
             for (std::size_t at = 0; at < text.size(); at += chunk) {

@@ -13,19 +13,19 @@
 namespace tavrik::test {
 namespace {
 
-ConversionSpec Spec(Encoding from, Encoding to, ScriptChange change = ScriptChange::none,
-                    bool tagged = false) {
-  ConversionSpec spec;
-  spec.from = from;
-  spec.to = to;
-  spec.change = change;
-  spec.tagged = tagged;
-  return spec;
+ConversionParams Params(Encoding from, Encoding to, ScriptChange change = ScriptChange::none,
+                        bool tagged = false) {
+  ConversionParams params;
+  params.from = from;
+  params.to = to;
+  params.change = change;
+  params.tagged = tagged;
+  return params;
 }
 
-std::string Conv(const ConversionSpec& spec, const std::string& text,
-                ConversionReport* report = nullptr) {
-  return ConvertString(spec, text, report);
+std::string Conv(const ConversionParams& params, const std::string& text,
+                 ConversionReport* report = nullptr) {
+  return ConvertString(params, text, report);
 }
 
 constexpr Encoding kEightBit[] = {Encoding::cp1250, Encoding::cp1251, Encoding::iso8859_5,
@@ -36,9 +36,9 @@ TEST(Converter, EveryByteOfEveryPageComesBackThroughUtf8) {
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   for (Encoding page : kEightBit) {
     ConversionReport there, back;
-    const std::string utf8 = Conv(Spec(page, Encoding::utf8), all, &there);
+    const std::string utf8 = Conv(Params(page, Encoding::utf8), all, &there);
     EXPECT_EQ(there.invalidBytes, 0u);
-    EXPECT_EQ(Conv(Spec(Encoding::utf8, page), utf8, &back), all) << EncodingName(page);
+    EXPECT_EQ(Conv(Params(Encoding::utf8, page), utf8, &back), all) << EncodingName(page);
     EXPECT_FALSE(back.stopped);
     EXPECT_EQ(back.invalidBytes, 0u);
   }
@@ -51,9 +51,9 @@ TEST(Converter, TheSevenKeepTheirBytes) {
   const std::string text(source.begin(), source.end());
   for (ConversionKind kind = 0; kind < kKindCount; ++kind) {
     for (bool tagged : {false, true}) {
-      const ConversionSpec spec = SpecOf(*FindConversion(kind), tagged, false);
+      const ConversionParams params = ParamsOf(*FindConversion(kind), tagged, false);
       const Bytes expected = Convert(source, tagged, kind);
-      EXPECT_EQ(Conv(spec, text), std::string(expected.begin(), expected.end())) << kind;
+      EXPECT_EQ(Conv(params, text), std::string(expected.begin(), expected.end())) << kind;
     }
   }
 }
@@ -72,15 +72,15 @@ TEST(Converter, LatinThroughUtf8MatchesTheDirectConversion) {
     }
     const Bytes source(cp1250.begin(), cp1250.end());
     const Bytes direct = Convert(source, false, 0);
-    const std::string utf8 = Conv(Spec(Encoding::cp1250, Encoding::utf8), cp1250);
-    EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251, ScriptChange::latinToCyrillic), utf8),
+    const std::string utf8 = Conv(Params(Encoding::cp1250, Encoding::utf8), cp1250);
+    EXPECT_EQ(Conv(Params(Encoding::utf8, Encoding::cp1251, ScriptChange::latinToCyrillic), utf8),
               std::string(direct.begin(), direct.end()));
   }
 }
 
 struct TextRow {
   const char* name;
-  ConversionSpec spec;
+  ConversionParams params;
   std::string in;
   std::string out;
 };
@@ -91,11 +91,11 @@ class ConverterText : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(ConverterText, Converts) {
   const TextRow& row = GetParam();
-  EXPECT_EQ(Conv(row.spec, row.in), row.out);
+  EXPECT_EQ(Conv(row.params, row.in), row.out);
 }
 
-const auto kLatToCyr = Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic);
-const auto kCyrToLat = Spec(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin);
+const auto kLatToCyr = Params(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic);
+const auto kCyrToLat = Params(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin);
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ConverterText,
@@ -107,20 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"kept Latin letters", kLatToCyr, "Qwerty x", "Qwертy x"},
         TextRow{"cyrillic stays", kLatToCyr, "Ђак and Lj", "Ђак анд Љ"},
         TextRow{"literal capitals", kCyrToLat, "Љубав ЊЕГОШ џеп", "LJubav NJEGOŠ džep"},
-        TextRow{"other cyrillic", kCyrToLat, "щука, объём, юг, Ѓорѓе, Ґанок", "ščuka, ob\"ëm, jug, Đorđe, Ganok"},
+        TextRow{"other cyrillic", kCyrToLat, "щука, объём, юг, Ѓорѓе, Ґанок",
+                "ščuka, ob\"ëm, jug, Đorđe, Ganok"},
         TextRow{"latin stays", kCyrToLat, "Ćao Шта", "Ćao Šta"},
-        TextRow{"tagged", Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
+        TextRow{"tagged",
+                Params(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
                 "<a title=\"Lj\">Lj</a> L<b>j", "<a title=\"Lj\">Љ</a> Л<b>ј"},
-        TextRow{"cp1251 to utf-8", Spec(Encoding::cp1251, Encoding::utf8),
-                "\x8A\xF3\xE1\xE0\xE2", "Љубав"},
-        TextRow{"yuscii latin folds dž", Spec(Encoding::yusciiLatin, Encoding::utf8,
-                                             ScriptChange::latinToCyrillic),
+        TextRow{"cp1251 to utf-8", Params(Encoding::cp1251, Encoding::utf8), "\x8A\xF3\xE1\xE0\xE2",
+                "Љубав"},
+        TextRow{"yuscii latin folds dž",
+                Params(Encoding::yusciiLatin, Encoding::utf8, ScriptChange::latinToCyrillic),
                 "D`ep {ta", "Џеп шта"},
-        TextRow{"utf-8 to yuscii", Spec(Encoding::utf8, Encoding::yusciiCyrillic),
-                "Љубав и чај", "Qubav i ~aj"},
-        TextRow{"iso-8859-5 to cp1250 latin", Spec(Encoding::iso8859_5, Encoding::cp1250,
-                                                  ScriptChange::cyrillicToLatin),
-                "\xA2\xD0\xDA", "\xD0" "ak"}),
+        TextRow{"utf-8 to yuscii", Params(Encoding::utf8, Encoding::yusciiCyrillic), "Љубав и чај",
+                "Qubav i ~aj"},
+        TextRow{"iso-8859-5 to cp1250 latin",
+                Params(Encoding::iso8859_5, Encoding::cp1250, ScriptChange::cyrillicToLatin),
+                "\xA2\xD0\xDA",
+                "\xD0"
+                "ak"}),
     [](const ::testing::TestParamInfo<TextRow>& info) {
       std::string name;
       for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
@@ -129,25 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Converter, InvalidUtf8PassesAndIsCounted) {
   ConversionReport report;
-  EXPECT_EQ(Conv(kLatToCyr, "ab\xFF" "c\xC3(\xE2\x82", &report), "аб\xFF" "ц\xC3(\xE2\x82");
+  EXPECT_EQ(Conv(kLatToCyr,
+                 "ab\xFF"
+                 "c\xC3(\xE2\x82",
+                 &report),
+            "аб\xFF"
+            "ц\xC3(\xE2\x82");
   EXPECT_EQ(report.invalidBytes, 4u);
   EXPECT_EQ(report.firstInvalidOffset, 2u);
   EXPECT_FALSE(report.stopped);
   // Into an 8-bit page the bytes pass as they are too.
-  EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251), "\xFF\xD0\x96", &report), "\xFF\xC6");
+  EXPECT_EQ(Conv(Params(Encoding::utf8, Encoding::cp1251), "\xFF\xD0\x96", &report), "\xFF\xC6");
   EXPECT_EQ(report.invalidBytes, 1u);
 }
 
 TEST(Converter, UnmappableStopsWithItsPlaceOrIsReplaced) {
   ConversionReport report;
-  ConversionSpec spec = Spec(Encoding::utf8, Encoding::cp1251);
-  Conv(spec, "ред\nсе ž и 😀", &report);
+  ConversionParams params = Params(Encoding::utf8, Encoding::cp1251);
+  Conv(params, "ред\nсе ž и 😀", &report);
   EXPECT_TRUE(report.stopped);
   EXPECT_EQ(report.unmappable, U'ž');
   EXPECT_EQ(report.line, 2u);
   EXPECT_EQ(report.column, 4u);
-  spec.unmappable = Unmappable::replace;
-  EXPECT_EQ(Conv(spec, "ž и 😀", &report), "? \xE8 ?");
+  params.unmappable = Unmappable::replace;
+  EXPECT_EQ(Conv(params, "ž и 😀", &report), "? \xE8 ?");
   EXPECT_FALSE(report.stopped);
   EXPECT_EQ(report.replaced, 2u);
 }
@@ -155,12 +164,12 @@ TEST(Converter, UnmappableStopsWithItsPlaceOrIsReplaced) {
 TEST(Converter, ByteOrderMark) {
   const std::string bom = "\xEF\xBB\xBF";
   EXPECT_EQ(Conv(kLatToCyr, bom + "Lj"), bom + "Љ");
-  EXPECT_EQ(Conv(Spec(Encoding::utf8, Encoding::cp1251), bom + "Љ"), "\x8A");
-  ConversionSpec spec = Spec(Encoding::cp1251, Encoding::utf8);
-  EXPECT_EQ(Conv(spec, "\x8A"), "Љ");
-  spec.addBom = true;
-  EXPECT_EQ(Conv(spec, "\x8A"), bom + "Љ");
-  EXPECT_EQ(Conv(spec, ""), "");
+  EXPECT_EQ(Conv(Params(Encoding::utf8, Encoding::cp1251), bom + "Љ"), "\x8A");
+  ConversionParams params = Params(Encoding::cp1251, Encoding::utf8);
+  EXPECT_EQ(Conv(params, "\x8A"), "Љ");
+  params.addBom = true;
+  EXPECT_EQ(Conv(params, "\x8A"), bom + "Љ");
+  EXPECT_EQ(Conv(params, ""), "");
 }
 
 // Chunks cut anywhere — inside a UTF-8 sequence, a digraph, a combining
@@ -168,17 +177,17 @@ TEST(Converter, ByteOrderMark) {
 TEST(Converter, ChunksGiveTheWholeTextsBytes) {
   const std::string text =
       "<p class=\"Nj\">Njegoš i Ljubav, dz\u030Cem, \u01C5ep</p>\xFF Lj <b>LJ\xE2\x82";
-  const std::vector<ConversionSpec> specs = {
-      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
-      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, false),
-      Spec(Encoding::utf8, Encoding::cp1250, ScriptChange::none, true),
-      Spec(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin, true),
+  const std::vector<ConversionParams> paramSets = {
+      Params(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, true),
+      Params(Encoding::utf8, Encoding::utf8, ScriptChange::latinToCyrillic, false),
+      Params(Encoding::utf8, Encoding::cp1250, ScriptChange::none, true),
+      Params(Encoding::utf8, Encoding::utf8, ScriptChange::cyrillicToLatin, true),
   };
-  for (const ConversionSpec& spec : specs) {
-    const std::string whole = Conv(spec, text);
+  for (const ConversionParams& params : paramSets) {
+    const std::string whole = Conv(params, text);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
       for (std::size_t cut2 = cut; cut2 <= text.size(); cut2 += 3) {
-        CConverter converter(spec);
+        CConverter converter(params);
         std::string out(CConverter::OutputRoom(text.size()) * 3, '\0');
         auto* o = reinterpret_cast<unsigned char*>(out.data());
         const auto* in = reinterpret_cast<const unsigned char*>(text.data());
@@ -212,10 +221,26 @@ namespace {
 // Text weighted toward what the fast path must hand over: digraphs, marks,
 // invalid bytes, characters some pages lack, tags, marks at the start.
 std::string Tricky(std::mt19937& rng, std::size_t size) {
-  static const char* const kPieces[] = {
-      "L", "j", "N", "D", "ž", "Ž", "d", "n", "l", "J", "z", "c", "s\xCC\x8C", "c\xCC\x81",
-      "<", ">", " ", "\n", "a", "Љ", "ш", "Џ", "щ", "\xFF", "\xC3", "\xE2\x82\xAC", "😀",
-      "\xEF\xBB\xBF", "č", "ß", "é", "Ǆ", "@", "[", "{", "~", "Q", "x", "ь", "\xC2\xA0"};
+  static const char* const kPieces[] = {"L",         "j",
+                                        "N",         "D",
+                                        "ž",         "Ž",
+                                        "d",         "n",
+                                        "l",         "J",
+                                        "z",         "c",
+                                        "s\xCC\x8C", "c\xCC\x81",
+                                        "<",         ">",
+                                        " ",         "\n",
+                                        "a",         "Љ",
+                                        "ш",         "Џ",
+                                        "щ",         "\xFF",
+                                        "\xC3",      "\xE2\x82\xAC",
+                                        "😀",         "\xEF\xBB\xBF",
+                                        "č",         "ß",
+                                        "é",         "Ǆ",
+                                        "@",         "[",
+                                        "{",         "~",
+                                        "Q",         "x",
+                                        "ь",         "\xC2\xA0"};
   std::string text;
   while (text.size() < size) {
     if (rng() % 4 == 0) {
@@ -230,9 +255,10 @@ std::string Tricky(std::mt19937& rng, std::size_t size) {
 // Mostly plain running text in both scripts, the blocks a fast path takes
 // whole, with now and then something it must hand over.
 std::string Plain(std::mt19937& rng, std::size_t size) {
-  static const char* const kWords[] = {"ljubav", "Њива", "čovek", "шећер", "Džep", "kuća ",
-                                       "и ", "na ", "reč", "дан", ", ", ".\n", "  ", "NJIVA",
-                                       "Ђурђевдан", "žaba", "šta", "ћу", "Ljubo", "dz\xCC\x8C"};
+  static const char* const kWords[] = {"ljubav", "Њива", "čovek", "шећер", "Džep",
+                                       "kuća ",  "и ",   "na ",   "reč",   "дан",
+                                       ", ",     ".\n",  "  ",    "NJIVA", "Ђурђевдан",
+                                       "žaba",   "šta",  "ћу",    "Ljubo", "dz\xCC\x8C"};
   std::string text;
   while (text.size() < size) {
     text += kWords[rng() % std::size(kWords)];
@@ -246,22 +272,21 @@ std::string Plain(std::mt19937& rng, std::size_t size) {
 // the report of the plain one, at every length and at every cut.
 TEST(ConverterPaths, FastPathMatchesTheReference) {
   std::mt19937 rng(99);
-  constexpr Encoding kAll[] = {Encoding::cp1250,      Encoding::cp1251,
-                               Encoding::iso8859_5,   Encoding::yusciiLatin,
-                               Encoding::yusciiCyrillic, Encoding::utf8};
+  constexpr Encoding kAll[] = {Encoding::cp1250,      Encoding::cp1251,         Encoding::iso8859_5,
+                               Encoding::yusciiLatin, Encoding::yusciiCyrillic, Encoding::utf8};
   for (Encoding from : kAll) {
     for (Encoding to : kAll) {
-      for (ScriptChange change : {ScriptChange::none, ScriptChange::latinToCyrillic,
-                                  ScriptChange::cyrillicToLatin}) {
+      for (ScriptChange change :
+           {ScriptChange::none, ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
         for (int variant = 0; variant < 4; ++variant) {
-          ConversionSpec spec = Spec(from, to, change, variant & 1);
-          if (variant & 2) spec.unmappable = Unmappable::replace;
-          if (LegacyKindOf(spec) >= 0) continue;
+          ConversionParams params = Params(from, to, change, variant & 1);
+          if (variant & 2) params.unmappable = Unmappable::replace;
+          if (LegacyKindOf(params) >= 0) continue;
           for (int round = 0; round < 12; ++round) {
             const std::string text = round % 2 ? Tricky(rng, rng() % 300) : Plain(rng, rng() % 700);
             ConversionReport fast, plain;
-            const std::string expected = ConvertString(spec, text, &plain, true);
-            ASSERT_EQ(ConvertString(spec, text, &fast), expected)
+            const std::string expected = ConvertString(params, text, &plain, true);
+            ASSERT_EQ(ConvertString(params, text, &fast), expected)
                 << EncodingName(from) << " -> " << EncodingName(to) << " " << int(change)
                 << " variant " << variant;
             EXPECT_EQ(fast.stopped, plain.stopped);
@@ -287,7 +312,7 @@ std::string RunningText(std::mt19937& rng, Encoding encoding, std::size_t size) 
     text += Plain(rng, 40 + rng() % 60);
     text += kTags[rng() % std::size(kTags)];
   }
-  ConversionSpec toSource = Spec(Encoding::utf8, encoding);
+  ConversionParams toSource = Params(Encoding::utf8, encoding);
   toSource.unmappable = Unmappable::replace;
   return ConvertString(toSource, text);
 }
@@ -300,12 +325,12 @@ TEST(ConverterPaths, FastPathAtEveryLengthAndStart) {
   for (const ConversionEntry& entry : Conversions()) {
     if (entry.method != ConversionMethod::general) continue;
     for (bool tagged : {false, true}) {
-      const ConversionSpec spec = SpecOf(entry, tagged, false);
+      const ConversionParams params = ParamsOf(entry, tagged, false);
       const std::string text = RunningText(rng, entry.from, 400);
       auto expectSame = [&](std::size_t from, std::size_t length) {
         const std::string piece = text.substr(from, length);
         ConversionReport fast, plain;
-        ASSERT_EQ(ConvertString(spec, piece, &fast), ConvertString(spec, piece, &plain, true))
+        ASSERT_EQ(ConvertString(params, piece, &fast), ConvertString(params, piece, &plain, true))
             << entry.id << (tagged ? " tagged" : "") << " from " << from << " length " << length;
         EXPECT_EQ(fast.invalidBytes, plain.invalidBytes) << entry.id;
         EXPECT_EQ(fast.replaced, plain.replaced) << entry.id;

@@ -9,13 +9,13 @@
 namespace tavrik::formats {
 namespace {
 
-ConversionSpec Spec(ScriptChange change, Encoding from = Encoding::utf8,
-                    Encoding to = Encoding::utf8) {
-  ConversionSpec spec;
-  spec.from = from;
-  spec.to = to;
-  spec.change = change;
-  return spec;
+ConversionParams Params(ScriptChange change, Encoding from = Encoding::utf8,
+                        Encoding to = Encoding::utf8) {
+  ConversionParams params;
+  params.from = from;
+  params.to = to;
+  params.change = change;
+  return params;
 }
 
 // A piece of text, or a point where words stop (the whitespace the rules see).
@@ -24,8 +24,8 @@ struct Step {
   char separator = 0;
 };
 
-std::vector<std::string> Pieces(const ConversionSpec& spec, const std::vector<Step>& steps) {
-  CFlow flow(spec);
+std::vector<std::string> Pieces(const ConversionParams& params, const std::vector<Step>& steps) {
+  CFlow flow(params);
   std::vector<std::size_t> numbers;
   std::uint64_t offset = 0;
   for (const Step& step : steps) {
@@ -71,17 +71,17 @@ TEST(FormatFlow, WordsGoOnAcrossPiecesAndStopAtSeparators) {
       {"nothing to change", ScriptChange::none, {{"L"}, {"j"}}, {"L", "j"}},
   };
   for (const FlowCase& c : cases) {
-    EXPECT_EQ(Pieces(Spec(c.change), c.steps), c.expected) << c.what;
+    EXPECT_EQ(Pieces(Params(c.change), c.steps), c.expected) << c.what;
   }
 }
 
 TEST(FormatFlow, EightBitEncodingsOnBothSides) {
   // CP1250 Latin in, CP1251 Cyrillic out: "Lj" "ubav" "Đ".
-  EXPECT_EQ(Pieces(Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::cp1251),
+  EXPECT_EQ(Pieces(Params(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::cp1251),
                    {{"L"}, {"jubav "}, {"\xD0"}}),
             (std::vector<std::string>{"\x8A", "\xF3\xE1\xE0\xE2 ", "\x80"}));
   // UTF-8 Cyrillic to CP1250 Latin.
-  EXPECT_EQ(Pieces(Spec(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250),
+  EXPECT_EQ(Pieces(Params(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250),
                    {{"Ша"}, {"ћ"}}),
             (std::vector<std::string>{"\x8A"
                                       "a",
@@ -91,12 +91,12 @@ TEST(FormatFlow, EightBitEncodingsOnBothSides) {
 TEST(FormatFlow, ThePiecesTogetherAreTheWholeTextConverted) {
   const std::string text =
       "Ljubav, njega i džem. NJIVA Đorđe: lj-nj-dž; Konj\tmoj\nnajbolji šljunak.";
-  const ConversionSpec spec = Spec(ScriptChange::latinToCyrillic);
-  const std::string whole = ConvertString(spec, text);
+  const ConversionParams params = Params(ScriptChange::latinToCyrillic);
+  const std::string whole = ConvertString(params, text);
   // Cut at every place, so that every boundary lands inside a word, at a
   // space, or between the letters of a digraph.
   for (std::size_t step = 1; step <= 7; ++step) {
-    CFlow flow(spec);
+    CFlow flow(params);
     std::vector<std::size_t> numbers;
     for (std::size_t at = 0; at < text.size();) {
       std::size_t end = std::min(text.size(), at + step);
@@ -123,10 +123,10 @@ TEST(FormatFlow, WordsOfEveryLengthLineUp) {
     if (length % 7 == 0) word[length / 2] = '\x01';  // not whitespace
     text += word + spaces[length % 7];
   }
-  const ConversionSpec spec = Spec(ScriptChange::latinToCyrillic);
-  const std::string whole = ConvertString(spec, text);
+  const ConversionParams params = Params(ScriptChange::latinToCyrillic);
+  const std::string whole = ConvertString(params, text);
   for (std::size_t step : {5u, 13u, 31u, 1000u}) {
-    CFlow flow(spec);
+    CFlow flow(params);
     std::vector<std::size_t> numbers;
     for (std::size_t at = 0; at < text.size();) {
       std::size_t end = std::min(text.size(), at + step);
@@ -145,7 +145,7 @@ TEST(FormatFlow, WordsOfEveryLengthLineUp) {
 TEST(FormatFlow, AStopSaysWhereInTheSource) {
   // "Ω" has no place in CP1251; it is the third character of the second
   // line, in the second piece, which starts at source offset 100.
-  CFlow flow(Spec(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::cp1251));
+  CFlow flow(Params(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::cp1251));
   flow.Add("Konj\n", 0);
   flow.Separate('\n');
   flow.Add("lj\xCE\xA9", 100);
@@ -156,7 +156,7 @@ TEST(FormatFlow, AStopSaysWhereInTheSource) {
 }
 
 TEST(FormatFlow, InvalidBytesAreCountedAtTheirSourceOffset) {
-  CFlow flow(Spec(ScriptChange::latinToCyrillic));
+  CFlow flow(Params(ScriptChange::latinToCyrillic));
   flow.Add("abc", 10);
   flow.Separate(' ');
   flow.Add("d\xFF", 50);

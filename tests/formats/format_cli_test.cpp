@@ -24,10 +24,10 @@ std::vector<std::string> Args(std::vector<std::string> more) {
 }
 
 std::string Expected(DocumentFormat format, const std::string& text) {
-  ConversionSpec spec;
-  spec.from = spec.to = Encoding::utf8;
-  spec.change = ScriptChange::latinToCyrillic;
-  return formats::ConvertDocumentText(format, spec, text).output;
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::latinToCyrillic;
+  return formats::ConvertDocumentText(format, params, text).output;
 }
 
 const std::string kCatalogue =

@@ -155,13 +155,13 @@ class CParagraphs {
   bool m_word;
 };
 
-ConversionSpec Spec(ScriptChange change, bool accurate = false) {
-  ConversionSpec spec;
-  spec.from = Encoding::utf8;
-  spec.to = Encoding::utf8;
-  spec.change = change;
-  spec.accurate = accurate;
-  return spec;
+ConversionParams Params(ScriptChange change, bool accurate = false) {
+  ConversionParams params;
+  params.from = Encoding::utf8;
+  params.to = Encoding::utf8;
+  params.change = change;
+  params.accurate = accurate;
+  return params;
 }
 
 const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
@@ -286,9 +286,9 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
     for (const ScriptChange change :
          {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
       for (const bool accurate : {false, true}) {
-        const ConversionSpec spec = Spec(change, accurate);
+        const ConversionParams params = Params(change, accurate);
         const std::string original = Zip(c.members);
-        const DocumentOutcome outcome = ConvertPackage(c.format, spec, original);
+        const DocumentOutcome outcome = ConvertPackage(c.format, params, original);
         ASSERT_TRUE(outcome.converted) << c.what << ": " << outcome.error;
         const auto before = Unzip(original);
         const auto after = Unzip(outcome.output);
@@ -312,7 +312,7 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
           const std::vector<std::string> is = CParagraphs(after[i].second, word).texts;
           ASSERT_EQ(is.size(), was.size()) << c.what << " " << name;
           for (std::size_t p = 0; p < was.size(); ++p) {
-            EXPECT_EQ(is[p], ConvertString(spec, was[p])) << c.what << " " << name << " " << p;
+            EXPECT_EQ(is[p], ConvertString(params, was[p])) << c.what << " " << name << " " << p;
           }
         }
       }
@@ -322,7 +322,7 @@ TEST(FormatPackage, OnlyTextRunsChangeTheRestIsByteIdentical) {
 
 TEST(FormatPackage, WhatTheReaderSees) {
   const DocumentOutcome docx =
-      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic),
+      ConvertPackage(DocumentFormat::docx, Params(ScriptChange::latinToCyrillic),
                      Zip(Docx(WordDocument(kWordBody))));
   ASSERT_TRUE(docx.converted) << docx.error;
   const auto members = Unzip(docx.output);
@@ -339,7 +339,7 @@ TEST(FormatPackage, WhatTheReaderSees) {
   EXPECT_EQ(members[4].second.find("Заглавље стране") != std::string::npos, true);
 
   const DocumentOutcome odt = ConvertPackage(
-      DocumentFormat::odt, Spec(ScriptChange::latinToCyrillic), Zip(Odt(kOdtContent)));
+      DocumentFormat::odt, Params(ScriptChange::latinToCyrillic), Zip(Odt(kOdtContent)));
   ASSERT_TRUE(odt.converted) << odt.error;
   const auto parts = Unzip(odt.output);
   EXPECT_EQ(parts[0].first, "mimetype");
@@ -358,10 +358,10 @@ TEST(FormatPackage, ThereAndBack) {
       "<w:r><w:t xml:space=\"preserve\"> i džem.</w:t></w:r></w:p>";
   const std::string latin = Zip(Docx(WordDocument(body)));
   const DocumentOutcome cyrillic =
-      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic, true), latin);
+      ConvertPackage(DocumentFormat::docx, Params(ScriptChange::latinToCyrillic, true), latin);
   ASSERT_TRUE(cyrillic.converted);
   const DocumentOutcome back = ConvertPackage(
-      DocumentFormat::docx, Spec(ScriptChange::cyrillicToLatin, true), cyrillic.output);
+      DocumentFormat::docx, Params(ScriptChange::cyrillicToLatin, true), cyrillic.output);
   ASSERT_TRUE(back.converted);
   EXPECT_EQ(Unzip(back.output), Unzip(latin));
 }
@@ -369,7 +369,7 @@ TEST(FormatPackage, ThereAndBack) {
 TEST(FormatPackage, NothingToChangeGivesTheSameBytes) {
   const std::string original = Zip(Docx(WordDocument(kWordBody)));
   const DocumentOutcome outcome =
-      ConvertPackage(DocumentFormat::docx, Spec(ScriptChange::cyrillicToLatin), original);
+      ConvertPackage(DocumentFormat::docx, Params(ScriptChange::cyrillicToLatin), original);
   ASSERT_TRUE(outcome.converted);
   EXPECT_EQ(outcome.output, original);  // Latin text: nothing to do
 }
@@ -462,7 +462,7 @@ TEST(FormatPackage, HostileAndBrokenPackagesAreRefusedWithAClearMessage) {
   limits.memberSize = 200000;
   for (const Refusal& c : cases) {
     const DocumentOutcome outcome =
-        ConvertPackage(c.format, Spec(ScriptChange::latinToCyrillic), c.package, limits);
+        ConvertPackage(c.format, Params(ScriptChange::latinToCyrillic), c.package, limits);
     EXPECT_FALSE(outcome.converted) << c.what;
     EXPECT_TRUE(outcome.output.empty()) << c.what;
     EXPECT_NE(outcome.error.find(c.message), std::string::npos)
@@ -476,7 +476,7 @@ TEST(FormatPackage, TooManyMembersAreRefused) {
   PackageLimits limits;
   limits.entries = 40;
   const DocumentOutcome outcome = ConvertPackage(
-      DocumentFormat::docx, Spec(ScriptChange::latinToCyrillic), Zip(members), limits);
+      DocumentFormat::docx, Params(ScriptChange::latinToCyrillic), Zip(members), limits);
   EXPECT_FALSE(outcome.converted);
   EXPECT_NE(outcome.error.find("57 members"), std::string::npos) << outcome.error;
 }

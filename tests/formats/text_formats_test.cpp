@@ -14,21 +14,21 @@
 namespace tavrik::formats {
 namespace {
 
-ConversionSpec Spec(ScriptChange change, Encoding from = Encoding::utf8,
-                    Encoding to = Encoding::utf8) {
-  ConversionSpec spec;
-  spec.from = from;
-  spec.to = to;
-  spec.change = change;
-  return spec;
+ConversionParams Params(ScriptChange change, Encoding from = Encoding::utf8,
+                        Encoding to = Encoding::utf8) {
+  ConversionParams params;
+  params.from = from;
+  params.to = to;
+  params.change = change;
+  return params;
 }
 
-const ConversionSpec kToCyrillic = Spec(ScriptChange::latinToCyrillic);
-const ConversionSpec kToLatin = Spec(ScriptChange::cyrillicToLatin);
+const ConversionParams kToCyrillic = Params(ScriptChange::latinToCyrillic);
+const ConversionParams kToLatin = Params(ScriptChange::cyrillicToLatin);
 
-std::string Converted(DocumentFormat format, const ConversionSpec& spec, const std::string& text,
-                      const DocumentOptions& options = {}) {
-  const DocumentOutcome outcome = ConvertDocumentText(format, spec, text, options);
+std::string Converted(DocumentFormat format, const ConversionParams& params,
+                      const std::string& text, const DocumentOptions& options = {}) {
+  const DocumentOutcome outcome = ConvertDocumentText(format, params, text, options);
   EXPECT_TRUE(outcome.converted) << FailureText(outcome);
   return outcome.output;
 }
@@ -49,8 +49,8 @@ void CheckGoldens(DocumentFormat format, const std::vector<Golden>& goldens) {
 // (with the accurate rules, whose capitals give "Lj" back for "Љ" before
 // small letters).
 void CheckWayBack(DocumentFormat format, const std::string& latin) {
-  ConversionSpec there = kToCyrillic;
-  ConversionSpec back = kToLatin;
+  ConversionParams there = kToCyrillic;
+  ConversionParams back = kToLatin;
   there.accurate = back.accurate = true;
   const std::string cyrillic = Converted(format, there, latin);
   EXPECT_NE(cyrillic, latin);
@@ -117,7 +117,7 @@ TEST(FormatHtml, LangFollowsTheScript) {
       {"<html lang=\"sr-Latn\">", ScriptChange::none, "<html lang=\"sr-Latn\">"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Converted(DocumentFormat::html, Spec(c.change), c.in), c.out) << c.in;
+    EXPECT_EQ(Converted(DocumentFormat::html, Params(c.change), c.in), c.out) << c.in;
   }
 }
 
@@ -126,14 +126,15 @@ TEST(FormatHtml, MetaCharsetFollowsTheEncoding) {
       "<meta charset=\"windows-1250\"><meta http-equiv=\"Content-Type\" "
       "content=\"text/html; charset=windows-1250\"><p>\x8A"
       "uma</p>";
-  EXPECT_EQ(Converted(DocumentFormat::html,
-                      Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), page),
-            "<meta charset=\"UTF-8\"><meta http-equiv=\"Content-Type\" "
-            "content=\"text/html; charset=UTF-8\"><p>Шума</p>");
+  EXPECT_EQ(
+      Converted(DocumentFormat::html,
+                Params(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), page),
+      "<meta charset=\"UTF-8\"><meta http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=UTF-8\"><p>Шума</p>");
   DocumentOptions detect;
   detect.detectSource = true;
   const DocumentOutcome found = ConvertDocumentText(
-      DocumentFormat::html, Spec(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::utf8),
+      DocumentFormat::html, Params(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::utf8),
       page, detect);
   EXPECT_EQ(found.from, Encoding::cp1250);
 }
@@ -283,7 +284,7 @@ TEST(FormatPo, HeaderLanguageGoesBothWays) {
       {"de", ScriptChange::cyrillicToLatin, "de"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Converted(DocumentFormat::po, Spec(c.change), header(c.from)), header(c.to))
+    EXPECT_EQ(Converted(DocumentFormat::po, Params(c.change), header(c.from)), header(c.to))
         << c.from;
   }
 }
@@ -298,7 +299,7 @@ TEST(FormatPo, CharsetFollowsTheEncodingAndKeptTextIsReencoded) {
       "uma\"\n";
   EXPECT_EQ(
       Converted(DocumentFormat::po,
-                Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), cp1250),
+                Params(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::utf8), cp1250),
       "msgid \"\"\nmsgstr \"\"\n\"Language: sr\\n\"\n"
       "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
       "# Prevodilac: Šime\n"
@@ -307,14 +308,14 @@ TEST(FormatPo, CharsetFollowsTheEncodingAndKeptTextIsReencoded) {
   DocumentOptions detect;
   detect.detectSource = true;
   const DocumentOutcome found = ConvertDocumentText(
-      DocumentFormat::po, Spec(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::utf8),
+      DocumentFormat::po, Params(ScriptChange::latinToCyrillic, Encoding::utf8, Encoding::utf8),
       cp1250, detect);
   ASSERT_TRUE(found.converted) << FailureText(found);
   EXPECT_EQ(found.from, Encoding::cp1250);
   EXPECT_NE(found.output.find("msgstr \"Шума\""), std::string::npos);
   // The comment's Š has no place in CP1251.
   const DocumentOutcome stopped = ConvertDocumentText(
-      DocumentFormat::po, Spec(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::cp1251),
+      DocumentFormat::po, Params(ScriptChange::latinToCyrillic, Encoding::cp1250, Encoding::cp1251),
       cp1250);
   EXPECT_FALSE(stopped.converted);
   EXPECT_EQ(FailureText(stopped), "6:15: U+0160 'Š' cannot be written in cp1251");
@@ -322,7 +323,7 @@ TEST(FormatPo, CharsetFollowsTheEncodingAndKeptTextIsReencoded) {
 
 TEST(FormatPo, NoCharsetNameForYuscii) {
   const DocumentOutcome outcome = ConvertDocumentText(
-      DocumentFormat::po, Spec(ScriptChange::none, Encoding::utf8, Encoding::yusciiLatin),
+      DocumentFormat::po, Params(ScriptChange::none, Encoding::utf8, Encoding::yusciiLatin),
       "msgid \"a\"\nmsgstr \"b\"\n");
   EXPECT_FALSE(outcome.converted);
   EXPECT_EQ(FailureText(outcome),
@@ -367,12 +368,12 @@ TEST(FormatPo, ResultsPassMsgfmtCheck) {
   EXPECT_TRUE(MsgfmtAccepts(cyrillic, log)) << log;
   for (const Encoding to : {Encoding::cp1251, Encoding::iso8859_5}) {
     const std::string eightBit = Converted(
-        DocumentFormat::po, Spec(ScriptChange::latinToCyrillic, Encoding::utf8, to), kCatalogue);
+        DocumentFormat::po, Params(ScriptChange::latinToCyrillic, Encoding::utf8, to), kCatalogue);
     EXPECT_TRUE(MsgfmtAccepts(eightBit, log)) << EncodingName(to) << "\n" << log;
   }
   const std::string latin1250 =
       Converted(DocumentFormat::po,
-                Spec(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250), cyrillic);
+                Params(ScriptChange::cyrillicToLatin, Encoding::utf8, Encoding::cp1250), cyrillic);
   EXPECT_TRUE(MsgfmtAccepts(latin1250, log)) << log;
 }
 
@@ -449,8 +450,8 @@ TEST(FormatSubtitles, LinesOfUtf8AndOfCp1250InOneFile) {
   DocumentOptions detect;
   detect.detectSource = true;
   detect.targetFollowsSource = true;
-  const DocumentOutcome outcome =
-      ConvertDocumentText(DocumentFormat::srt, Spec(ScriptChange::latinToCyrillic), mixed, detect);
+  const DocumentOutcome outcome = ConvertDocumentText(
+      DocumentFormat::srt, Params(ScriptChange::latinToCyrillic), mixed, detect);
   ASSERT_TRUE(outcome.converted) << FailureText(outcome);
   EXPECT_EQ(outcome.to, Encoding::utf8);
   EXPECT_EQ(outcome.report.invalidBytes, 0u);
@@ -464,7 +465,7 @@ TEST(FormatSubtitles, LinesOfUtf8AndOfCp1250InOneFile) {
   // Said to be CP1250, it is read as CP1250, as asked; the two UTF-8 lines
   // are counted so that the user can be told.
   const DocumentOutcome asked = ConvertDocumentText(
-      DocumentFormat::srt, Spec(ScriptChange::latinToCyrillic, Encoding::cp1250), mixed, {});
+      DocumentFormat::srt, Params(ScriptChange::latinToCyrillic, Encoding::cp1250), mixed, {});
   ASSERT_TRUE(asked.converted) << FailureText(asked);
   EXPECT_EQ(asked.from, Encoding::cp1250);
   EXPECT_EQ(asked.utf8Lines, 2u);
@@ -515,10 +516,10 @@ TEST(FormatMarkdown, ThereAndBack) { CheckWayBack(DocumentFormat::markdown, kMar
 TEST(FormatText, YusciiSourcesAreReadOnceTheirLettersAreLetters) {
   // YUSCII Latin: "^" is Č, "@" is Ž; in a .po file too.
   const std::string yuscii = "msgid \"Book\"\nmsgstr \"^itanka @uta\"\n";
-  EXPECT_EQ(
-      Converted(DocumentFormat::po,
-                Spec(ScriptChange::latinToCyrillic, Encoding::yusciiLatin, Encoding::utf8), yuscii),
-      "msgid \"Book\"\nmsgstr \"Читанка Жута\"\n");
+  EXPECT_EQ(Converted(DocumentFormat::po,
+                      Params(ScriptChange::latinToCyrillic, Encoding::yusciiLatin, Encoding::utf8),
+                      yuscii),
+            "msgid \"Book\"\nmsgstr \"Читанка Жута\"\n");
 }
 
 TEST(FormatText, ByteOrderMarkStaysAndInvalidBytesPass) {
@@ -535,7 +536,7 @@ TEST(FormatText, ByteOrderMarkStaysAndInvalidBytesPass) {
 }
 
 TEST(FormatText, PlainTextIsTheEngineAlone) {
-  ConversionSpec tagged = kToCyrillic;
+  ConversionParams tagged = kToCyrillic;
   tagged.tagged = true;
   const std::string text = "<p class=\"a\">Ljubav</p> ima\n";
   EXPECT_EQ(Converted(DocumentFormat::text, tagged, text), ConvertString(tagged, text));
