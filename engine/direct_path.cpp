@@ -180,6 +180,7 @@ bool CDirectPath::Build(const ConversionParams& params) {
     }
   }
   BuildSimd();
+  BuildLatinCyrillic();
   return true;
 }
 
@@ -272,6 +273,58 @@ void CDirectPath::BuildSimd() {
   PrepareSimdTables(t);
 }
 
+void CDirectPath::BuildLatinCyrillic() {
+  LatinCyrillicTables& t = m_latinCyrillic;
+  t = LatinCyrillicTables{};
+  if (!m_simd || !m_utf8In || !m_utf8Out || m_params.change != ScriptChange::latinToCyrillic) {
+    return;
+  }
+  t.tagged = m_tagged;
+  // A letter of U+0400-U+047F as its offset from U+0400.
+  auto offsetOf = [](const Entry& entry) {
+    if (entry.length != 2 || (entry.bytes[0] != 0xD0 && entry.bytes[0] != 0xD1)) return -1;
+    return ((entry.bytes[0] & 1) << 6) | (entry.bytes[1] & 0x3F);
+  };
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const Entry& entry = m_changed[c];
+    // A digraph's first letter and c s z hold their own letter too.
+    const bool taken = entry.flags == kSimple ||
+                       (entry.flags & (kDigraphStart | kComposable)) != 0 ||
+                       (m_tagged && (c == U'<' || c == U'>'));
+    int value = -1;
+    if (taken && entry.length == 1 && entry.bytes[0] == c) {
+      value = 0x80;
+    } else if (taken && c >= 0x40) {
+      value = offsetOf(entry);
+    }
+    if (value < 0) return;
+    if (c >= 0x40) t.ascii[(c >> 4) - 4][c & 15] = static_cast<unsigned char>(value);
+    const int starter = StarterIndex(c);
+    if (starter < 0) continue;
+    // The blocks fold L l N n with j and J, D d with ž and Ž.
+    const int second = starter < 4 ? 0 : 2;
+    const int folded = offsetOf(m_folded[starter][second]);
+    if ((entry.flags & kDigraphStart) == 0 || folded < 0 ||
+        offsetOf(m_folded[starter][second + 1]) != folded) {
+      return;
+    }
+    t.fold[(c >> 5) & 1][c & 15] = static_cast<unsigned char>(folded);
+  }
+  // Other letters of two bytes are the scalar loop's.
+  for (char32_t c : {U'č', U'ć', U'đ', U'š', U'ž', U'Č', U'Ć', U'Đ', U'Š', U'Ž'}) {
+    const int value = offsetOf(m_changed[c]);
+    if (m_changed[c].flags != kSimple || value < 0) return;
+    const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
+    const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    const int slot = WideLatinSlot(lead, second);
+    if (t.wideLead[slot] != 0) return;
+    t.wideLead[slot] = lead;
+    t.wideSecond[slot] = second;
+    t.wideCyrillic[slot] = static_cast<unsigned char>(value);
+  }
+  t.usable = true;
+}
+
 template <bool kUtf8In>
 std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t limit,
                                    std::size_t length, unsigned char*& out, const Entry* table,
@@ -307,7 +360,11 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
   const bool utf8In = m_utf8In;
   while (i < length) {
     {
-      if (m_simd && (depth == 0 || !m_tagged)) i = SimdBlocks(m_simdTables, source, i, length, out);
+      if (m_latinCyrillic.usable) {
+        if (depth <= 1) i = LatinCyrillicBlocks(m_latinCyrillic, source, i, length, out, depth);
+      } else if (m_simd && (depth == 0 || !m_tagged)) {
+        i = SimdBlocks(m_simdTables, source, i, length, out);
+      }
       // Between blocks the scalar loop takes a few characters at a time.
       const std::size_t limit = m_simd ? std::min(length, i + 16) : length;
       const bool outside = depth == 0 || !m_tagged;

@@ -13,6 +13,7 @@
 
 #include "engine/converter.h"
 #include "engine/direct_simd.h"
+#include "engine/utf8_script_simd.h"
 
 namespace tavrik::detail {
 
@@ -55,7 +56,9 @@ class CDirectPath {
   Entry m_bytePlain[256] = {};
   bool m_simd = false;
   SimdTables m_simdTables;
+  LatinCyrillicTables m_latinCyrillic;
   void BuildSimd();
+  void BuildLatinCyrillic();
 
   // The common characters without a second look, as far as they go.
   template <bool kUtf8In>

@@ -11,47 +11,12 @@
 #include <array>
 #include <cstring>
 
+#include "engine/simd_pack.h"
+
 #define TAVRIK_SIMD __attribute__((target("avx2,bmi,popcnt")))
 
 namespace tavrik::detail {
 namespace {
-
-struct PackTable {
-  // Eight bytes' slots (first, second, first, second ...) with every first
-  // kept and the seconds whose bits are set.
-  alignas(16) unsigned char spreadShuffle[256][16];
-  alignas(16) std::uint64_t shuffle[256];
-  unsigned char count[256];
-  std::uint16_t spread[256];  // bit k as bit 2k
-};
-
-PackTable BuildPacks() {
-  PackTable t{};
-  for (int mask = 0; mask < 256; ++mask) {
-    unsigned char order[8];
-    int n = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if (mask & (1 << bit)) order[n++] = static_cast<unsigned char>(bit);
-    }
-    for (int k = n; k < 8; ++k) order[k] = 0x80;
-    std::memcpy(&t.shuffle[mask], order, 8);
-    t.count[mask] = static_cast<unsigned char>(n);
-    std::uint16_t spread = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if (mask & (1 << bit)) spread = static_cast<std::uint16_t>(spread | (1u << (2 * bit)));
-    }
-    t.spread[mask] = spread;
-    n = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      t.spreadShuffle[mask][n++] = static_cast<unsigned char>(2 * bit);
-      if (mask & (1 << bit)) t.spreadShuffle[mask][n++] = static_cast<unsigned char>(2 * bit + 1);
-    }
-    for (; n < 16; ++n) t.spreadShuffle[mask][n] = 0x80;
-  }
-  return t;
-}
-
-const PackTable kPacks = BuildPacks();
 
 // A node of a table's tree over the lane values v: constant and shifted
 // subtrees cost one instruction or none, the others blend their halves on
@@ -92,36 +57,6 @@ TAVRIK_SIMD inline __m256i Lookup(const SimdTables::Lut& lut, __m256i v) {
                    : LutNode<false, 3, 0>(lut, v, low, bits);
 }
 
-// Writes the slots of a 16-slot half whose bits are set; returns the end.
-TAVRIK_SIMD inline unsigned char* Pack(__m128i slots, std::uint32_t keep, unsigned char* out) {
-  const unsigned lowMask = keep & 0xFF;
-  const unsigned highMask = (keep >> 8) & 0xFF;
-  // The high half's indexes point eight further; unused ones stay above 0x7F.
-  const __m128i shuffle =
-      _mm_set_epi64x(static_cast<long long>(kPacks.shuffle[highMask] + 0x0808080808080808ULL),
-                     static_cast<long long>(kPacks.shuffle[lowMask]));
-  const __m128i packed = _mm_shuffle_epi8(slots, shuffle);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-  out += kPacks.count[lowMask];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(packed, 8));
-  return out + kPacks.count[highMask];
-}
-
-// Writes the 16 slots of eight bytes, every first and the seconds whose
-// bits are set; returns the end.
-TAVRIK_SIMD inline unsigned char* Spread(__m128i slots, std::uint32_t seconds, unsigned char* out) {
-  const unsigned mask = seconds & 0xFF;
-  const __m128i shuffle =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(kPacks.spreadShuffle[mask]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(slots, shuffle));
-  return out + 8 + __builtin_popcount(mask);
-}
-
-inline std::uint32_t Interleave(std::uint32_t first, std::uint32_t second, int from) {
-  return kPacks.spread[(first >> from) & 0xFF] |
-         static_cast<std::uint32_t>(kPacks.spread[(second >> from) & 0xFF] << 1);
-}
-
 TAVRIK_SIMD inline std::uint32_t Bits(__m256i mask) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
 }
@@ -154,9 +89,8 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
     }
     if (t.utf8In) {
       const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(t.leadBase)));
-      const __m256i lead =
-          _mm256_cmpeq_epi8(_mm256_and_si256(offset, _mm256_set1_epi8(static_cast<char>(0xFE))),
-                            zero);
+      const __m256i lead = _mm256_cmpeq_epi8(
+          _mm256_and_si256(offset, _mm256_set1_epi8(static_cast<char>(0xFE))), zero);
       const __m256i contMask = _mm256_set1_epi8(static_cast<char>(0xC0));
       const std::uint32_t leadBits = Bits(lead);
       const std::uint32_t contBits = Bits(Equal(_mm256_and_si256(x, contMask), 0x80));
@@ -201,14 +135,13 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
           // block, without a branch on whether there are any.
           {
             const std::uint32_t nextAscii = ~Bits(_mm256_cmpgt_epi8(zero, next));
-            std::uint32_t jFolds =
-                j & Bits(_mm256_or_si256(Equal(next, 'j'), Equal(next, 'J')));
+            std::uint32_t jFolds = j & Bits(_mm256_or_si256(Equal(next, 'j'), Equal(next, 'J')));
             std::uint32_t zhFolds = 0;
             if (!t.utf8In) {
               // The 8-bit source's own ž and Ž, one byte each.
               if (t.zhBytes) {
-                zhFolds = zh & Bits(_mm256_or_si256(Equal(next, t.zhSmall),
-                                                    Equal(next, t.zhCapital)));
+                zhFolds =
+                    zh & Bits(_mm256_or_si256(Equal(next, t.zhSmall), Equal(next, t.zhCapital)));
               }
               if (zhFolds & 0x80000000u) consumed = 33;
             } else {
@@ -227,13 +160,13 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
                 // next block's first byte.
                 keepFirst &= ~(foldBits << 1);
                 if (jFolds & 0x80000000u) consumed = 33;
-                const __m256i bitIndex = _mm256_setr_epi8(
-                    1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
-                    32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+                const __m256i bitIndex =
+                    _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1,
+                                     2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
                 const __m256i spread = _mm256_shuffle_epi8(
                     _mm256_set1_epi32(static_cast<int>(foldBits)),
-                    _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
-                                     2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+                    _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
+                                     2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
                 folds = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bitIndex), bitIndex);
               }
             }
@@ -303,8 +236,9 @@ TAVRIK_SIMD std::size_t CountByteSimd(const unsigned char* text, std::size_t len
       sums = _mm256_sub_epi8(sums, _mm256_cmpeq_epi8(x, wanted));
     }
     const __m256i wide = _mm256_sad_epu8(sums, _mm256_setzero_si256());
-    count += static_cast<std::size_t>(_mm256_extract_epi64(wide, 0) + _mm256_extract_epi64(wide, 1) +
-                                      _mm256_extract_epi64(wide, 2) + _mm256_extract_epi64(wide, 3));
+    count +=
+        static_cast<std::size_t>(_mm256_extract_epi64(wide, 0) + _mm256_extract_epi64(wide, 1) +
+                                 _mm256_extract_epi64(wide, 2) + _mm256_extract_epi64(wide, 3));
   }
   for (; i < length; ++i) count += text[i] == b;
   return count;

@@ -255,10 +255,10 @@ std::string Tricky(std::mt19937& rng, std::size_t size) {
 // Mostly plain running text in both scripts, the blocks a fast path takes
 // whole, with now and then something it must hand over.
 std::string Plain(std::mt19937& rng, std::size_t size) {
-  static const char* const kWords[] = {"ljubav", "Њива", "čovek", "шећер", "Džep",
-                                       "kuća ",  "и ",   "na ",   "reč",   "дан",
-                                       ", ",     ".\n",  "  ",    "NJIVA", "Ђурђевдан",
-                                       "žaba",   "šta",  "ћу",    "Ljubo", "dz\xCC\x8C"};
+  static const char* const kWords[] = {
+      "ljubav",    "Њива", "čovek", "шећер", "Džep",  "kuća ",      "и ",
+      "na ",       "reč",  "дан",   ", ",    ".\n",   "  ",         "NJIVA",
+      "Ђурђевдан", "žaba", "šta",   "ћу",    "Ljubo", "dz\xCC\x8C", "„Nje“ –"};
   std::string text;
   while (text.size() < size) {
     text += kWords[rng() % std::size(kWords)];
@@ -332,6 +332,8 @@ TEST(ConverterPaths, FastPathAtEveryLengthAndStart) {
         ConversionReport fast, plain;
         ASSERT_EQ(ConvertString(params, piece, &fast), ConvertString(params, piece, &plain, true))
             << entry.id << (tagged ? " tagged" : "") << " from " << from << " length " << length;
+        EXPECT_EQ(fast.stopped, plain.stopped) << entry.id;
+        if (plain.stopped) return;  // what lies beyond the stop is not looked at
         EXPECT_EQ(fast.invalidBytes, plain.invalidBytes) << entry.id;
         EXPECT_EQ(fast.replaced, plain.replaced) << entry.id;
       };

@@ -1,0 +1,162 @@
+// Latin to Cyrillic, UTF-8 to UTF-8, a block of 32 bytes at a time: each
+// letter gives its Cyrillic's offset from U+0400, from which both of its
+// output bytes follow, at the letter's first byte; the bytes a letter
+// swallows (a continuation, the j of Lj, the ž of Dž) give none. Blocks
+// with markup are taken too while the brackets alternate, the bytes inside
+// a tag kept as they are.
+#include "engine/utf8_script_simd.h"
+
+#include <immintrin.h>
+
+#include "engine/simd_pack.h"
+
+#define TAVRIK_SIMD __attribute__((target("avx2,bmi,popcnt")))
+
+namespace tavrik::detail {
+namespace {
+
+TAVRIK_SIMD inline __m256i Load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TAVRIK_SIMD inline __m256i Table(const unsigned char* t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+}
+TAVRIK_SIMD inline __m256i Set(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+TAVRIK_SIMD inline __m256i Is(__m256i x, int c) { return _mm256_cmpeq_epi8(x, Set(c)); }
+TAVRIK_SIMD inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+TAVRIK_SIMD inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+TAVRIK_SIMD inline std::uint32_t Bits(__m256i x) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+}
+
+// Bit k set where bit k of bits is.
+TAVRIK_SIMD inline __m256i MaskOf(std::uint32_t bits) {
+  const __m256i spread =
+      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// Bit k: an odd number of the bits up to and with bit k are set.
+inline std::uint32_t PrefixParity(std::uint32_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x;
+}
+
+TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char* source,
+                               std::size_t i, std::size_t length, unsigned char*& out,
+                               std::int64_t& depth) {
+  const __m256i nibble = Set(0x0F);
+  const __m256i ascii0 = Table(t.ascii[0]), ascii1 = Table(t.ascii[1]);
+  const __m256i ascii2 = Table(t.ascii[2]), ascii3 = Table(t.ascii[3]);
+  const __m256i fold0 = Table(t.fold[0]), fold1 = Table(t.fold[1]);
+  const __m256i wideLead = Table(t.wideLead), wideSecond = Table(t.wideSecond);
+  const __m256i wideCyrillic = Table(t.wideCyrillic);
+  unsigned char* o = out;
+  // Two bytes of look-ahead: the partner of a last letter, or the ž of Dž.
+  while (i + 34 <= length) {
+    const unsigned char* p = source + i;
+    const __m256i v = Load(p);
+    const __m256i after = Load(p + 1);
+    const __m256i after2 = Load(p + 2);
+    const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
+    // č ć đ š ž and their capitals at their lead byte.
+    const __m256i slot = _mm256_xor_si256(And(after, nibble), And(_mm256_slli_epi16(v, 2), Set(4)));
+    const __m256i wide = _mm256_andnot_si256(
+        ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(wideLead, slot)),
+                   _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(wideSecond, slot))));
+    const std::uint32_t wideBits = Bits(wide);
+    // „ “ – … (U+2000-U+203F) pass as they are.
+    const std::uint32_t punctuation =
+        Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), Is(And(after2, Set(0xC0)), 0x80)));
+    const std::uint32_t covered =
+        Bits(ascii) | wideBits | (wideBits << 1) | (punctuation << 1) | (punctuation << 2);
+    if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
+    // A mark beyond may compose with the last letter, and D or d with z
+    // and a mark, or with ž, may fold across the end.
+    const unsigned char beyond = p[32];
+    if (beyond == 0xCC || beyond == 0xCD) break;
+    if ((p[31] | 0x20) == 'd' && (beyond == 'z' || beyond == 'Z' || beyond == 0xC5)) break;
+
+    std::uint32_t outside = 0xFFFFFFFFu;
+    __m256i outsideMask = Set(-1);
+    std::int64_t depthAfter = depth;
+    if (t.tagged) {
+      const std::uint32_t opens = Bits(Is(v, '<'));
+      const std::uint32_t closes = Bits(Is(v, '>'));
+      const std::uint32_t brackets = opens | closes;
+      if (brackets != 0 || depth != 0) {
+        // In a tag before each byte, where the brackets alternate.
+        std::uint32_t inside = PrefixParity(brackets) ^ brackets;
+        if (depth != 0) inside = ~inside;
+        if ((opens & inside) != 0 || (closes & ~inside) != 0) break;
+        outside = ~(inside | brackets);
+        // A letter inside a tag whose second byte lies beyond the block.
+        if ((wideBits & ~outside) >> 31) break;
+        outsideMask = MaskOf(outside);
+        depthAfter = depth ^ (__builtin_popcount(brackets) & 1);
+      }
+    }
+
+    // ASCII letters 0x40-0x7F by bits 4 and 5 and the low nibble; 0x80
+    // (negative) for a byte that stays.
+    const __m256i low = And(v, nibble);
+    const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+    __m256i offset = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low),
+                                                           _mm256_shuffle_epi8(ascii1, low), bit4),
+                                        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low),
+                                                           _mm256_shuffle_epi8(ascii3, low), bit4),
+                                        bit5);
+    const __m256i letter = And(_mm256_cmpgt_epi8(v, Set(0x3F)), _mm256_cmpgt_epi8(offset, Set(-1)));
+    // l n + j J, d + ž Ž, any case of the first letter.
+    const __m256i caseless = Or(v, Set(0x20));
+    const __m256i foldJ =
+        And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
+    const __m256i foldZh =
+        And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
+    const __m256i folds = And(Or(foldJ, foldZh), outsideMask);
+    const std::uint32_t zhBits = Bits(foldZh) & outside;
+    const std::uint32_t foldBits = Bits(folds);
+    const std::uint32_t partners = (foldBits << 1) | (zhBits << 2);
+    const std::uint32_t wideOutside = wideBits & outside;
+    offset = _mm256_blendv_epi8(
+        offset,
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(fold0, low), _mm256_shuffle_epi8(fold1, low), bit5),
+        folds);
+    offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(wideCyrillic, slot), wide);
+    const __m256i two = And(Or(Or(letter, wide), folds), outsideMask);
+    const std::uint32_t twoBits = Bits(two) & ~partners;
+    const std::uint32_t keep = ~(partners | (wideOutside << 1));
+    // U+0400 + offset: D0 or D1 by bit 6, then 80 + the low six bits.
+    const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
+    const __m256i first = _mm256_blendv_epi8(v, lead, two);
+    const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+    const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
+    const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
+    o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, twoBits, 0), o);
+    o = Pack(_mm256_castsi256_si128(slotsHigh), Interleave(keep, twoBits, 8), o);
+    o = Pack(_mm256_extracti128_si256(slotsLow, 1), Interleave(keep, twoBits, 16), o);
+    o = Pack(_mm256_extracti128_si256(slotsHigh, 1), Interleave(keep, twoBits, 24), o);
+    // The last letter's continuation or partner is the next byte.
+    i += 32 + (((wideOutside | foldBits) >> 31) & 1);
+    depth = depthAfter;
+  }
+  out = o;
+  return i;
+}
+
+}  // namespace
+
+std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
+                                std::size_t i, std::size_t length, unsigned char*& out,
+                                std::int64_t& depth) {
+  return Blocks(tables, source, i, length, out, depth);
+}
+
+}  // namespace tavrik::detail

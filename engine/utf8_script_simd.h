@@ -1,0 +1,44 @@
+// Thirty-two bytes at a time, with AVX2, for the letter-by-letter change
+// of script from UTF-8 to UTF-8: every output byte follows from arithmetic
+// on a few 16-entry tables instead of the general blocks' 128-entry ones.
+// The tables come from the direct path's own, which fills them in and
+// leaves them unused where a conversion does not fit them; they run where
+// SimdSupported() says so.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrik::detail {
+
+// Where a Latin letter of two bytes (C4 or C5 and a second byte) has its
+// place in the 16-entry tables below.
+constexpr int WideLatinSlot(unsigned char lead, unsigned char second) {
+  return (second & 0x0F) ^ ((lead & 1) << 2);
+}
+
+// Latin to Cyrillic. A Cyrillic letter is written as its offset from
+// U+0400 (0x00-0x7F); 0x80 is a byte that stays as it is.
+struct LatinCyrillicTables {
+  bool usable = false;
+  bool tagged = false;  // "<" and ">" open and close markup, kept as it is
+  // ASCII 0x40-0x7F by bits 4 and 5 and the low nibble (below 0x40
+  // everything stays).
+  alignas(16) unsigned char ascii[4][16] = {};
+  // L l N n D d by bit 5 and the low nibble: the letter they fold into.
+  alignas(16) unsigned char fold[2][16] = {};
+  // By WideLatinSlot: the lead and second byte of the letter there (0:
+  // none) and its Cyrillic.
+  alignas(16) unsigned char wideLead[16] = {};
+  alignas(16) unsigned char wideSecond[16] = {};
+  alignas(16) unsigned char wideCyrillic[16] = {};
+};
+
+// Converts whole blocks from source[i], outside markup (depth 0) or inside
+// one tag (depth 1); returns the new i, moves out on and updates depth.
+// Stops at the first block it cannot take whole.
+std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
+                                std::size_t i, std::size_t length, unsigned char*& out,
+                                std::int64_t& depth);
+
+}  // namespace tavrik::detail
