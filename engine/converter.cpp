@@ -215,6 +215,8 @@ class CConverter::CImpl {
 
   // Lines and columns of output the fast path wrote, for the messages.
   void CountPosition(const unsigned char* text, std::size_t length) {
+    // Only a stop is told where it happened, and only an 8-bit target stops.
+    if (!IsEightBit(m_params.to) || m_params.unmappable != Unmappable::stop) return;
     const unsigned char* from = text;
     const unsigned char* const end = text + length;
     // One counting pass and one search from the end: a search for each

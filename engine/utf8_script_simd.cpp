@@ -39,6 +39,13 @@ TAVRIK_SIMD inline __m256i MaskOf(std::uint32_t bits) {
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
 }
 
+// The letter L l N n D d fold into, by bit 5 and the low nibble.
+TAVRIK_SIMD inline __m256i FoldOf(__m256i fold0, __m256i fold1, __m256i x) {
+  const __m256i low = _mm256_and_si256(x, Set(0x0F));
+  return _mm256_blendv_epi8(_mm256_shuffle_epi8(fold0, low), _mm256_shuffle_epi8(fold1, low),
+                            _mm256_slli_epi16(x, 2));
+}
+
 // Bit k: an odd number of the bits up to and with bit k are set.
 inline std::uint32_t PrefixParity(std::uint32_t x) {
   x ^= x << 1;
@@ -49,6 +56,7 @@ inline std::uint32_t PrefixParity(std::uint32_t x) {
   return x;
 }
 
+template <bool kTagged>
 TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char* source,
                                std::size_t i, std::size_t length, unsigned char*& out,
                                std::int64_t& depth) {
@@ -59,7 +67,9 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
   const __m256i wideLead = Table(t.wideLead), wideSecond = Table(t.wideSecond);
   const __m256i wideCyrillic = Table(t.wideCyrillic);
   unsigned char* o = out;
-  // Two bytes of look-ahead: the partner of a last letter, or the ž of Dž.
+  // A byte before the block (the first starts after one) and two after it:
+  // the partner of a last letter, or the ž of Dž.
+  if (i == 0) return 0;
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
@@ -72,12 +82,14 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
         ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(wideLead, slot)),
                    _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(wideSecond, slot))));
     const std::uint32_t wideBits = Bits(wide);
-    // „ “ – … (U+2000-U+203F) pass as they are.
-    const std::uint32_t punctuation =
-        Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), Is(And(after2, Set(0xC0)), 0x80)));
-    const std::uint32_t covered =
-        Bits(ascii) | wideBits | (wideBits << 1) | (punctuation << 1) | (punctuation << 2);
-    if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
+    std::uint32_t covered = Bits(ascii) | wideBits | (wideBits << 1);
+    if (covered != 0xFFFFFFFFu) {
+      // „ “ – … (U+2000-U+203F) pass as they are.
+      const std::uint32_t punctuation =
+          Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), Is(And(after2, Set(0xC0)), 0x80)));
+      covered |= (punctuation << 1) | (punctuation << 2);
+      if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
+    }
     // A mark beyond may compose with the last letter, and D or d with z
     // and a mark, or with ž, may fold across the end.
     const unsigned char beyond = p[32];
@@ -87,7 +99,7 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     std::uint32_t outside = 0xFFFFFFFFu;
     __m256i outsideMask = Set(-1);
     std::int64_t depthAfter = depth;
-    if (t.tagged) {
+    if (kTagged) {
       const std::uint32_t opens = Bits(Is(v, '<'));
       const std::uint32_t closes = Bits(Is(v, '>'));
       const std::uint32_t brackets = opens | closes;
@@ -108,11 +120,12 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     // (negative) for a byte that stays.
     const __m256i low = And(v, nibble);
     const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-    __m256i offset = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low),
-                                                           _mm256_shuffle_epi8(ascii1, low), bit4),
-                                        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low),
-                                                           _mm256_shuffle_epi8(ascii3, low), bit4),
-                                        bit5);
+    __m256i offset = _mm256_blendv_epi8(
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low), _mm256_shuffle_epi8(ascii1, low),
+                           bit4),
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low), _mm256_shuffle_epi8(ascii3, low),
+                           bit4),
+        bit5);
     const __m256i letter = And(_mm256_cmpgt_epi8(v, Set(0x3F)), _mm256_cmpgt_epi8(offset, Set(-1)));
     // l n + j J, d + ž Ž, any case of the first letter.
     const __m256i caseless = Or(v, Set(0x20));
@@ -120,31 +133,55 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
         And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
     const __m256i foldZh =
         And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
-    const __m256i folds = And(Or(foldJ, foldZh), outsideMask);
-    const std::uint32_t zhBits = Bits(foldZh) & outside;
+    __m256i folds = Or(foldJ, foldZh);
+    if (kTagged) folds = And(folds, outsideMask);
     const std::uint32_t foldBits = Bits(folds);
-    const std::uint32_t partners = (foldBits << 1) | (zhBits << 2);
+    const std::uint32_t zhBits = Bits(foldZh) & outside;
     const std::uint32_t wideOutside = wideBits & outside;
-    offset = _mm256_blendv_epi8(
-        offset,
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(fold0, low), _mm256_shuffle_epi8(fold1, low), bit5),
-        folds);
+    offset = _mm256_blendv_epi8(offset, FoldOf(fold0, fold1, v), folds);
     offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(wideCyrillic, slot), wide);
-    const __m256i two = And(Or(Or(letter, wide), folds), outsideMask);
-    const std::uint32_t twoBits = Bits(two) & ~partners;
-    const std::uint32_t keep = ~(partners | (wideOutside << 1));
+    // A letter's lead byte where it starts; the byte after a pair's first
+    // letter, or after a lead, gives the trail byte of what starts before
+    // it, so only the ž of Dž goes. A letter whose second byte lies beyond
+    // writes both.
+    const std::uint32_t partners = foldBits << 1;
+    const std::uint32_t seconds = wideOutside << 1;
+    const std::uint32_t atEnd = (foldBits | wideOutside) & ~partners & 0x80000000u;
+    const std::uint32_t twoBits = (Bits(letter) & outside & ~partners & ~foldBits) | atEnd;
+    const std::uint32_t dropped = zhBits << 2;
+    const __m256i before = Load(p - 1);
+    const __m256i slotBefore =
+        _mm256_xor_si256(And(v, nibble), And(_mm256_slli_epi16(before, 2), Set(4)));
+    // After ASCII a pair's first letter, after anything else a lead.
+    const __m256i offsetBefore = _mm256_blendv_epi8(FoldOf(fold0, fold1, before),
+                                                    _mm256_shuffle_epi8(wideCyrillic, slotBefore),
+                                                    before);
+    const __m256i trailMask = Set(0x3F), trailBase = Set(0x80);
     // U+0400 + offset: D0 or D1 by bit 6, then 80 + the low six bits.
     const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
-    const __m256i first = _mm256_blendv_epi8(v, lead, two);
-    const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+    __m256i leads = Or(Or(letter, wide), folds);
+    if (kTagged) leads = And(leads, outsideMask);
+    __m256i first = _mm256_blendv_epi8(v, lead, leads);
+    first = _mm256_blendv_epi8(first, Or(And(offsetBefore, trailMask), trailBase),
+                               MaskOf(partners | seconds));
+    const __m256i second = Or(And(offset, trailMask), trailBase);
     const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
     const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
-    o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, twoBits, 0), o);
-    o = Pack(_mm256_castsi256_si128(slotsHigh), Interleave(keep, twoBits, 8), o);
-    o = Pack(_mm256_extracti128_si256(slotsLow, 1), Interleave(keep, twoBits, 16), o);
-    o = Pack(_mm256_extracti128_si256(slotsHigh, 1), Interleave(keep, twoBits, 24), o);
-    // The last letter's continuation or partner is the next byte.
-    i += 32 + (((wideOutside | foldBits) >> 31) & 1);
+    if (dropped == 0) {
+      o = Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
+      o = Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
+      o = Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
+      o = Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
+    } else {
+      const std::uint32_t keep = ~dropped;
+      o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, twoBits, 0), o);
+      o = Pack(_mm256_castsi256_si128(slotsHigh), Interleave(keep, twoBits, 8), o);
+      o = Pack(_mm256_extracti128_si256(slotsLow, 1), Interleave(keep, twoBits, 16), o);
+      o = Pack(_mm256_extracti128_si256(slotsHigh, 1), Interleave(keep, twoBits, 24), o);
+    }
+    // The last letter's second byte or partner, or the ž of a Dž that ends
+    // the block, is the next byte.
+    i += 32 + ((((foldBits | wideOutside) >> 31) | (zhBits >> 30)) & 1);
     depth = depthAfter;
   }
   out = o;
@@ -156,7 +193,8 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
 std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth) {
-  return Blocks(tables, source, i, length, out, depth);
+  return tables.tagged ? Blocks<true>(tables, source, i, length, out, depth)
+                       : Blocks<false>(tables, source, i, length, out, depth);
 }
 
 }  // namespace tavrik::detail
