@@ -100,20 +100,19 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     __m256i outsideMask = Set(-1);
     std::int64_t depthAfter = depth;
     if (kTagged) {
+      // Without a branch on whether there are any: they come at random.
       const std::uint32_t opens = Bits(Is(v, '<'));
       const std::uint32_t closes = Bits(Is(v, '>'));
       const std::uint32_t brackets = opens | closes;
-      if (brackets != 0 || depth != 0) {
-        // In a tag before each byte, where the brackets alternate.
-        std::uint32_t inside = PrefixParity(brackets) ^ brackets;
-        if (depth != 0) inside = ~inside;
-        if ((opens & inside) != 0 || (closes & ~inside) != 0) break;
-        outside = ~(inside | brackets);
-        // A letter inside a tag whose second byte lies beyond the block.
-        if ((wideBits & ~outside) >> 31) break;
-        outsideMask = MaskOf(outside);
-        depthAfter = depth ^ (__builtin_popcount(brackets) & 1);
-      }
+      // In a tag before each byte, where the brackets alternate.
+      const std::uint32_t inside =
+          (PrefixParity(brackets) ^ brackets) ^ (depth != 0 ? 0xFFFFFFFFu : 0u);
+      if ((opens & inside) != 0 || (closes & ~inside) != 0) break;
+      outside = ~(inside | brackets);
+      // A letter inside a tag whose second byte lies beyond the block.
+      if ((wideBits & ~outside) >> 31) break;
+      outsideMask = MaskOf(outside);
+      depthAfter = depth ^ (__builtin_popcount(brackets) & 1);
     }
 
     // ASCII letters 0x40-0x7F by bits 4 and 5 and the low nibble; 0x80
