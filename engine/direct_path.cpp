@@ -181,6 +181,7 @@ bool CDirectPath::Build(const ConversionParams& params) {
   }
   BuildSimd();
   BuildLatinCyrillic();
+  BuildCyrillicLatin();
   return true;
 }
 
@@ -325,6 +326,47 @@ void CDirectPath::BuildLatinCyrillic() {
   t.usable = true;
 }
 
+bool CDirectPath::AsciiStaysInBlocks() const {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const Entry& entry = m_changed[c];
+    // c s z may take a mark, which the blocks hand over.
+    const bool taken = entry.flags == kSimple || entry.flags == kComposable ||
+                       (m_tagged && (c == U'<' || c == U'>'));
+    if (!taken || entry.length != 1 || entry.bytes[0] != c) return false;
+  }
+  return true;
+}
+
+void CDirectPath::BuildCyrillicLatin() {
+  CyrillicLatinTables& t = m_cyrillicLatin;
+  t = CyrillicLatinTables{};
+  if (!m_simd || !m_utf8In || !m_utf8Out || m_params.change != ScriptChange::cyrillicToLatin ||
+      !AsciiStaysInBlocks()) {
+    return;
+  }
+  t.tagged = m_tagged;
+  for (int index = 0; index < 96; ++index) {
+    const char32_t c = index < 64 ? 0x400 + index : 0x440 + (index - 64);
+    const Entry& entry = m_changed[c];
+    // Longer ones, and what the scalar loop looks at, go the scalar way.
+    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0) {
+      continue;
+    }
+    t.first[index / 16][index % 16] = entry.bytes[0];
+    if (entry.length > 1) t.second[index / 16][index % 16] = entry.bytes[1];
+    if (entry.length == 3) {
+      const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
+      const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      const int slot = ThirdByteSlot(lead, second);
+      if (t.thirdLead[slot] != 0) return;  // two letters in one place
+      t.thirdLead[slot] = lead;
+      t.thirdSecond[slot] = second;
+      t.third[slot] = entry.bytes[2];
+    }
+  }
+  t.usable = true;
+}
+
 template <bool kUtf8In>
 std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t limit,
                                    std::size_t length, unsigned char*& out, const Entry* table,
@@ -362,6 +404,8 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
     {
       if (m_latinCyrillic.usable) {
         if (depth <= 1) i = LatinCyrillicBlocks(m_latinCyrillic, source, i, length, out, depth);
+      } else if (m_cyrillicLatin.usable) {
+        if (depth <= 1) i = CyrillicLatinBlocks(m_cyrillicLatin, source, i, length, out, depth);
       } else if (m_simd && (depth == 0 || !m_tagged)) {
         i = SimdBlocks(m_simdTables, source, i, length, out);
       }

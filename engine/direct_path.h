@@ -57,8 +57,11 @@ class CDirectPath {
   bool m_simd = false;
   SimdTables m_simdTables;
   LatinCyrillicTables m_latinCyrillic;
+  CyrillicLatinTables m_cyrillicLatin;
   void BuildSimd();
   void BuildLatinCyrillic();
+  void BuildCyrillicLatin();
+  bool AsciiStaysInBlocks() const;
 
   // The common characters without a second look, as far as they go.
   template <bool kUtf8In>

@@ -56,6 +56,34 @@ inline std::uint32_t PrefixParity(std::uint32_t x) {
   return x;
 }
 
+// „ “ – … (U+2000-U+203F), which pass as they are: bits at their first
+// byte.
+TAVRIK_SIMD inline std::uint32_t Punctuation(__m256i v, __m256i after, __m256i after2) {
+  return Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), Is(And(after2, Set(0xC0)), 0x80)));
+}
+
+// Where a block's bytes stand to markup, from the depth before it.
+struct Markup {
+  std::uint32_t outside = 0xFFFFFFFFu;  // bits of the bytes outside tags and brackets
+  std::int64_t depthAfter = 0;
+  bool alternates = true;  // else the scalar loop's
+};
+
+// Without a branch on whether a block has brackets: they come at random.
+TAVRIK_SIMD inline Markup MarkupOf(__m256i v, std::int64_t depth) {
+  const std::uint32_t opens = Bits(Is(v, '<'));
+  const std::uint32_t closes = Bits(Is(v, '>'));
+  const std::uint32_t brackets = opens | closes;
+  // In a tag before each byte, where the brackets alternate.
+  const std::uint32_t inside =
+      (PrefixParity(brackets) ^ brackets) ^ (depth != 0 ? 0xFFFFFFFFu : 0u);
+  Markup m;
+  m.alternates = (opens & inside) == 0 && (closes & ~inside) == 0;
+  m.outside = ~(inside | brackets);
+  m.depthAfter = depth ^ (__builtin_popcount(brackets) & 1);
+  return m;
+}
+
 template <bool kTagged>
 TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char* source,
                                std::size_t i, std::size_t length, unsigned char*& out,
@@ -84,9 +112,7 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     const std::uint32_t wideBits = Bits(wide);
     std::uint32_t covered = Bits(ascii) | wideBits | (wideBits << 1);
     if (covered != 0xFFFFFFFFu) {
-      // „ “ – … (U+2000-U+203F) pass as they are.
-      const std::uint32_t punctuation =
-          Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), Is(And(after2, Set(0xC0)), 0x80)));
+      const std::uint32_t punctuation = Punctuation(v, after, after2);
       covered |= (punctuation << 1) | (punctuation << 2);
       if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
     }
@@ -100,19 +126,13 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     __m256i outsideMask = Set(-1);
     std::int64_t depthAfter = depth;
     if (kTagged) {
-      // Without a branch on whether there are any: they come at random.
-      const std::uint32_t opens = Bits(Is(v, '<'));
-      const std::uint32_t closes = Bits(Is(v, '>'));
-      const std::uint32_t brackets = opens | closes;
-      // In a tag before each byte, where the brackets alternate.
-      const std::uint32_t inside =
-          (PrefixParity(brackets) ^ brackets) ^ (depth != 0 ? 0xFFFFFFFFu : 0u);
-      if ((opens & inside) != 0 || (closes & ~inside) != 0) break;
-      outside = ~(inside | brackets);
+      const Markup markup = MarkupOf(v, depth);
+      if (!markup.alternates) break;
+      outside = markup.outside;
       // A letter inside a tag whose second byte lies beyond the block.
       if ((wideBits & ~outside) >> 31) break;
       outsideMask = MaskOf(outside);
-      depthAfter = depth ^ (__builtin_popcount(brackets) & 1);
+      depthAfter = markup.depthAfter;
     }
 
     // ASCII letters 0x40-0x7F by bits 4 and 5 and the low nibble; 0x80
@@ -187,6 +207,119 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
   return i;
 }
 
+// An entry of a 96-entry table by an index of 0-127 (0 from 96 on), the
+// bits of the index moved to the top of each byte for the blends.
+TAVRIK_SIMD inline __m256i Lookup96(const unsigned char (&t)[6][16], __m256i low, __m256i bit4,
+                                    __m256i bit5, __m256i bit6) {
+  __m256i group[6];
+  for (int k = 0; k < 6; ++k) group[k] = _mm256_shuffle_epi8(Table(t[k]), low);
+  const __m256i below = _mm256_blendv_epi8(_mm256_blendv_epi8(group[0], group[1], bit4),
+                                           _mm256_blendv_epi8(group[2], group[3], bit4), bit5);
+  const __m256i above = _mm256_blendv_epi8(_mm256_blendv_epi8(group[4], group[5], bit4),
+                                           _mm256_setzero_si256(), bit5);
+  return _mm256_blendv_epi8(below, above, bit6);
+}
+
+// The index of a letter of U+0400-U+047F, (lead & 1) << 6 | the low six
+// bits of its second byte, as the lookups want it.
+struct Index {
+  __m256i low, bit4, bit5, bit6;
+};
+
+TAVRIK_SIMD inline Index IndexOf(__m256i lead, __m256i second) {
+  const __m256i index = Or(And(_mm256_slli_epi16(lead, 6), Set(0x40)), And(second, Set(0x3F)));
+  return {And(index, Set(0x0F)), _mm256_slli_epi16(index, 3), _mm256_slli_epi16(index, 2),
+          _mm256_slli_epi16(index, 1)};
+}
+
+// An entry of a 96-entry table (0 from 96 on).
+TAVRIK_SIMD inline __m256i Lookup96(const unsigned char (&t)[6][16], const Index& x) {
+  // Written out: a loop over the groups is kept as one, through memory.
+  const __m256i group0 = _mm256_shuffle_epi8(Table(t[0]), x.low);
+  const __m256i group1 = _mm256_shuffle_epi8(Table(t[1]), x.low);
+  const __m256i group2 = _mm256_shuffle_epi8(Table(t[2]), x.low);
+  const __m256i group3 = _mm256_shuffle_epi8(Table(t[3]), x.low);
+  const __m256i group4 = _mm256_shuffle_epi8(Table(t[4]), x.low);
+  const __m256i group5 = _mm256_shuffle_epi8(Table(t[5]), x.low);
+  const __m256i below = _mm256_blendv_epi8(_mm256_blendv_epi8(group0, group1, x.bit4),
+                                           _mm256_blendv_epi8(group2, group3, x.bit4), x.bit5);
+  const __m256i above = _mm256_blendv_epi8(_mm256_blendv_epi8(group4, group5, x.bit4),
+                                           _mm256_setzero_si256(), x.bit5);
+  return _mm256_blendv_epi8(below, above, x.bit6);
+}
+
+// Cyrillic to Latin: a letter writes the first byte of its Latin at its
+// lead and the rest at its second byte; with at most two bytes (all but a
+// few letters) every byte has one slot. A lead that ends the block is left
+// to the next.
+template <bool kTagged>
+TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsigned char* source,
+                                       std::size_t i, std::size_t length, unsigned char*& out,
+                                       std::int64_t& depth) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i thirdLead = Table(t.thirdLead), thirdSecond = Table(t.thirdSecond);
+  const __m256i thirdByte = Table(t.third);
+  unsigned char* o = out;
+  if (i == 0) return 0;  // a byte before the block tells a second byte's letter
+  while (i + 34 <= length) {
+    const unsigned char* p = source + i;
+    const __m256i v = Load(p);
+    const __m256i after = Load(p + 1);
+    const __m256i before = Load(p - 1);
+    const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
+    const __m256i lead = And(Is(And(v, Set(0xFE)), 0xD0), Is(And(after, Set(0xC0)), 0x80));
+    const __m256i first = Lookup96(t.first, IndexOf(v, after));
+    const std::uint32_t leadBits = Bits(lead) & ~Bits(_mm256_cmpeq_epi8(first, zero));
+    std::uint32_t covered = Bits(ascii) | leadBits | (leadBits << 1);
+    if (covered != 0xFFFFFFFFu) {
+      const std::uint32_t punctuation = Punctuation(v, after, Load(p + 2));
+      covered |= (punctuation << 1) | (punctuation << 2);
+      if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
+    }
+    // A mark beyond may compose with a last c, s or z.
+    if (p[32] == 0xCC || p[32] == 0xCD) break;
+    std::uint32_t outside = 0xFFFFFFFFu;
+    std::int64_t depthAfter = depth;
+    if (kTagged) {
+      const Markup markup = MarkupOf(v, depth);
+      if (!markup.alternates) break;
+      outside = markup.outside;
+      depthAfter = markup.depthAfter;
+    }
+    const std::uint32_t ends = leadBits >> 31;
+    const std::uint32_t leads = leadBits & outside & 0x7FFFFFFFu;
+    const std::uint32_t seconds = leads << 1;
+    const __m256i second = Lookup96(t.second, IndexOf(before, v));
+    __m256i bytes = _mm256_blendv_epi8(v, first, MaskOf(leads));
+    bytes = _mm256_blendv_epi8(bytes, second, MaskOf(seconds));
+    const std::uint32_t keep =
+        ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
+    // The third byte of Џ џ and the like, at the second byte.
+    const __m256i slot =
+        _mm256_xor_si256(And(v, Set(0x0F)), And(_mm256_slli_epi16(before, 2), Set(4)));
+    const __m256i third =
+        And(And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdSecond, slot)),
+                _mm256_cmpeq_epi8(before, _mm256_shuffle_epi8(thirdLead, slot))),
+            _mm256_shuffle_epi8(thirdByte, slot));
+    const std::uint32_t thirds = seconds & ~Bits(_mm256_cmpeq_epi8(third, zero));
+    if (thirds == 0) {
+      o = Pack(_mm256_castsi256_si128(bytes), keep, o);
+      o = Pack(_mm256_extracti128_si256(bytes, 1), keep >> 16, o);
+    } else {
+      const __m256i slotsLow = _mm256_unpacklo_epi8(bytes, third);   // bytes 0-7 | 16-23
+      const __m256i slotsHigh = _mm256_unpackhi_epi8(bytes, third);  // bytes 8-15 | 24-31
+      o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, thirds, 0), o);
+      o = Pack(_mm256_castsi256_si128(slotsHigh), Interleave(keep, thirds, 8), o);
+      o = Pack(_mm256_extracti128_si256(slotsLow, 1), Interleave(keep, thirds, 16), o);
+      o = Pack(_mm256_extracti128_si256(slotsHigh, 1), Interleave(keep, thirds, 24), o);
+    }
+    i += 32 - ends;
+    depth = depthAfter;
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace
 
 std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
@@ -194,6 +327,13 @@ std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigne
                                 std::int64_t& depth) {
   return tables.tagged ? Blocks<true>(tables, source, i, length, out, depth)
                        : Blocks<false>(tables, source, i, length, out, depth);
+}
+
+std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigned char* source,
+                                std::size_t i, std::size_t length, unsigned char*& out,
+                                std::int64_t& depth) {
+  return tables.tagged ? CyrillicBlocks<true>(tables, source, i, length, out, depth)
+                       : CyrillicBlocks<false>(tables, source, i, length, out, depth);
 }
 
 }  // namespace tavrik::detail

@@ -34,10 +34,30 @@ struct LatinCyrillicTables {
   alignas(16) unsigned char wideCyrillic[16] = {};
 };
 
+// Cyrillic to Latin: U+0400-U+045F by its index ((lead & 1) << 6 | second
+// byte & 0x3F) in six groups of 16, the first and second byte of its Latin
+// (a first 0: the scalar loop's); a third byte by ThirdByteSlot.
+constexpr int ThirdByteSlot(unsigned char lead, unsigned char second) {
+  return (second & 0x0F) ^ ((lead & 1) << 2);
+}
+
+struct CyrillicLatinTables {
+  bool usable = false;
+  bool tagged = false;
+  alignas(16) unsigned char first[6][16] = {};
+  alignas(16) unsigned char second[6][16] = {};
+  alignas(16) unsigned char thirdLead[16] = {};
+  alignas(16) unsigned char thirdSecond[16] = {};
+  alignas(16) unsigned char third[16] = {};
+};
+
 // Converts whole blocks from source[i], outside markup (depth 0) or inside
 // one tag (depth 1); returns the new i, moves out on and updates depth.
 // Stops at the first block it cannot take whole.
 std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
+                                std::size_t i, std::size_t length, unsigned char*& out,
+                                std::int64_t& depth);
+std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth);
 
