@@ -457,7 +457,7 @@ class CGeneralRun {
     const bool sideBySide = regular && more && cores > 2 && !params.tagged;
     ConversionReport total;
     if (sideBySide) {
-      ConvertSideBySide(fd, regular, name, params, length, std::min(cores - 1, 4u), total);
+      ConvertSideBySide(fd, regular, name, params, length, std::min(cores - 2, 6u), total);
     } else {
       ConvertInOrder(fd, regular, name, params, length, more, 0, 0, total);
     }
@@ -497,19 +497,23 @@ class CGeneralRun {
     }
   }
 
-  // Pieces read in order, converted by workers, written in order.
+  // Pieces read in order, converted by workers, written in order by a
+  // thread of its own, so that reading and writing overlap as well.
   void ConvertSideBySide(int fd, bool regular, const std::string& name,
                          const ConversionParams& params, std::size_t firstLength, unsigned workers,
                          ConversionReport& total) {
-    std::vector<Piece> pieces(workers + 2);
+    std::vector<Piece> pieces(workers + 3);
     std::mutex lock;
     std::condition_variable changed;
     std::vector<int> stage(pieces.size(), 0);  // 0 free, 1 read, 2 converted
-    std::size_t nextRead = 0, nextWrite = 0;
-    bool reading = true, stop = false;
+    std::size_t nextRead = 0, nextWrite = 0;   // under lock
+    bool reading = true;                       // under lock
+    std::atomic<bool> stop{false};
     std::vector<std::size_t> queue;
     std::vector<std::thread> threads;
-    std::uint64_t linesBefore = 0;
+    std::uint64_t linesBefore = 0;  // the writer's until it is joined
+    // Lines matter only to say where a conversion stopped.
+    const bool countLines = params.unmappable == Unmappable::stop && IsEightBit(params.to);
 
     auto convert = [&] {
       for (;;) {
@@ -529,7 +533,7 @@ class CGeneralRun {
           piece.outLength += converter.Finish(piece.out.get() + piece.outLength);
         }
         piece.report = converter.Report();
-        piece.lines = LinesIn(piece.in.get(), piece.inLength);
+        piece.lines = countLines ? LinesIn(piece.in.get(), piece.inLength) : 0;
         {
           std::lock_guard<std::mutex> guard(lock);
           stage[k] = 2;
@@ -537,52 +541,60 @@ class CGeneralRun {
         changed.notify_all();
       }
     };
-    // Written in order, by the reading thread: the oldest piece, waiting
-    // for it when wait is set; returns false when there was none to write.
-    auto writeOldest = [&](bool wait) {
-      const std::size_t k = nextWrite % pieces.size();
-      {
-        std::unique_lock<std::mutex> guard(lock);
-        if (nextWrite == nextRead) return false;
-        if (wait) changed.wait(guard, [&] { return stage[k] == 2; });
-        if (stage[k] != 2) return false;
-      }
-      Piece& piece = pieces[k];
-      if (!stop) {
-        if (piece.report.invalidBytes > 0) {
-          if (total.invalidBytes == 0) {
-            total.firstInvalidOffset = piece.offset + piece.report.firstInvalidOffset;
+    // The oldest piece once converted, until the reading is done and every
+    // piece read is written; after a stop the rest is only let go.
+    auto write = [&] {
+      for (;;) {
+        std::size_t k;
+        {
+          std::unique_lock<std::mutex> guard(lock);
+          changed.wait(guard, [&] {
+            return stage[nextWrite % pieces.size()] == 2 || (!reading && nextWrite == nextRead);
+          });
+          k = nextWrite % pieces.size();
+          if (stage[k] != 2) return;
+        }
+        Piece& piece = pieces[k];
+        if (!stop) {
+          if (piece.report.invalidBytes > 0) {
+            if (total.invalidBytes == 0) {
+              total.firstInvalidOffset = piece.offset + piece.report.firstInvalidOffset;
+            }
+            total.invalidBytes += piece.report.invalidBytes;
           }
-          total.invalidBytes += piece.report.invalidBytes;
+          total.replaced += piece.report.replaced;
+          if (!Write(piece.out.get(), piece.outLength)) stop = true;
+          if (piece.report.stopped) {
+            total.stopped = true;
+            total.unmappable = piece.report.unmappable;
+            total.line = linesBefore + piece.report.line;
+            total.column = piece.report.column;
+            stop = true;
+          }
+          linesBefore += piece.lines;
+          m_progress.Advance(piece.inLength);
         }
-        total.replaced += piece.report.replaced;
-        if (!Write(piece.out.get(), piece.outLength)) stop = true;
-        if (piece.report.stopped) {
-          total.stopped = true;
-          total.unmappable = piece.report.unmappable;
-          total.line = linesBefore + piece.report.line;
-          total.column = piece.report.column;
-          stop = true;
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          stage[k] = 0;
+          ++nextWrite;
         }
-        linesBefore += piece.lines;
-        m_progress.Advance(piece.inLength);
+        changed.notify_all();
       }
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        stage[k] = 0;
-      }
-      ++nextWrite;
-      return true;
     };
-    try {
-      for (unsigned w = 0; w < workers; ++w) threads.emplace_back(convert);
-    } catch (...) {
+    auto finish = [&] {
       {
         std::lock_guard<std::mutex> guard(lock);
         reading = false;
       }
       changed.notify_all();
       for (std::thread& thread : threads) thread.join();
+    };
+    try {
+      for (unsigned w = 0; w < workers; ++w) threads.emplace_back(convert);
+      threads.emplace_back(write);
+    } catch (...) {
+      finish();
       throw;
     }
 
@@ -595,9 +607,13 @@ class CGeneralRun {
     bool more = true;
     bool inOrder = false;  // a stretch with no safe cut: one converter from here on
     while (!stop) {
-      while (nextRead - nextWrite == pieces.size()) writeOldest(true);
+      std::size_t k;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return nextRead - nextWrite < pieces.size() || stop; });
+        k = nextRead % pieces.size();
+      }
       if (stop) break;
-      const std::size_t k = nextRead % pieces.size();
       Piece& piece = pieces[k];
       std::memcpy(piece.in.get(), m_in.get(), carried);
       std::size_t length = carried;
@@ -629,18 +645,9 @@ class CGeneralRun {
         ++nextRead;
       }
       changed.notify_all();
-      while (writeOldest(false)) {
-      }
       if (!more && carried == 0) break;
     }
-    while (writeOldest(true)) {
-    }
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      reading = false;
-    }
-    changed.notify_all();
-    for (std::thread& thread : threads) thread.join();
+    finish();
     if (inOrder && !stop) {
       ConvertInOrder(fd, regular, name, params, carried, more, linesBefore, offset, total);
     }

@@ -139,12 +139,11 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     // (negative) for a byte that stays.
     const __m256i low = And(v, nibble);
     const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-    __m256i offset = _mm256_blendv_epi8(
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low), _mm256_shuffle_epi8(ascii1, low),
-                           bit4),
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low), _mm256_shuffle_epi8(ascii3, low),
-                           bit4),
-        bit5);
+    __m256i offset = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low),
+                                                           _mm256_shuffle_epi8(ascii1, low), bit4),
+                                        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low),
+                                                           _mm256_shuffle_epi8(ascii3, low), bit4),
+                                        bit5);
     const __m256i letter = And(_mm256_cmpgt_epi8(v, Set(0x3F)), _mm256_cmpgt_epi8(offset, Set(-1)));
     // l n + j J, d + ž Ž, any case of the first letter.
     const __m256i caseless = Or(v, Set(0x20));
@@ -172,9 +171,8 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     const __m256i slotBefore =
         _mm256_xor_si256(And(v, nibble), And(_mm256_slli_epi16(before, 2), Set(4)));
     // After ASCII a pair's first letter, after anything else a lead.
-    const __m256i offsetBefore = _mm256_blendv_epi8(FoldOf(fold0, fold1, before),
-                                                    _mm256_shuffle_epi8(wideCyrillic, slotBefore),
-                                                    before);
+    const __m256i offsetBefore = _mm256_blendv_epi8(
+        FoldOf(fold0, fold1, before), _mm256_shuffle_epi8(wideCyrillic, slotBefore), before);
     const __m256i trailMask = Set(0x3F), trailBase = Set(0x80);
     // U+0400 + offset: D0 or D1 by bit 6, then 80 + the low six bits.
     const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
@@ -292,15 +290,13 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
     const __m256i second = Lookup96(t.second, IndexOf(before, v));
     __m256i bytes = _mm256_blendv_epi8(v, first, MaskOf(leads));
     bytes = _mm256_blendv_epi8(bytes, second, MaskOf(seconds));
-    const std::uint32_t keep =
-        ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
+    const std::uint32_t keep = ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
     // The third byte of Џ џ and the like, at the second byte.
     const __m256i slot =
         _mm256_xor_si256(And(v, Set(0x0F)), And(_mm256_slli_epi16(before, 2), Set(4)));
-    const __m256i third =
-        And(And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdSecond, slot)),
-                _mm256_cmpeq_epi8(before, _mm256_shuffle_epi8(thirdLead, slot))),
-            _mm256_shuffle_epi8(thirdByte, slot));
+    const __m256i third = And(And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdSecond, slot)),
+                                  _mm256_cmpeq_epi8(before, _mm256_shuffle_epi8(thirdLead, slot))),
+                              _mm256_shuffle_epi8(thirdByte, slot));
     const std::uint32_t thirds = seconds & ~Bits(_mm256_cmpeq_epi8(third, zero));
     if (thirds == 0) {
       o = Pack(_mm256_castsi256_si128(bytes), keep, o);
