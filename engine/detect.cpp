@@ -24,7 +24,7 @@ int CostOf(double probability) {
 }
 
 // Below this margin the two best readings are too close to call.
-constexpr int kSureMargin = Nats(5);
+constexpr int kSureMargin = Nats(4);
 
 // Word shapes that Serbian text does not have.
 constexpr int kScriptSwitch = Nats(11.5);    // one script per word

@@ -393,7 +393,7 @@ const Column kColumns[] = {
 // each length, a little below what the detector gives; most wrong answers
 // (%) among all. Short YUSCII samples whose only clue is a word like "kow"
 // or "woke" (ков, воке) stay unsure, since Latin text has foreign words.
-constexpr double kRightFloor[std::size(kLengths)] = {98.5, 99.2, 99.9, 99.9};
+constexpr double kRightFloor[std::size(kLengths)] = {99.0, 99.5, 99.9, 99.9};
 constexpr double kWrongCeiling = 0.1;
 
 // A detection is right when the encoding it names reads the bytes as the
