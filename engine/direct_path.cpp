@@ -182,6 +182,7 @@ bool CDirectPath::Build(const ConversionParams& params) {
   BuildSimd();
   BuildLatinCyrillic();
   BuildCyrillicLatin();
+  BuildLatinBytes();
   return true;
 }
 
@@ -367,6 +368,49 @@ void CDirectPath::BuildCyrillicLatin() {
   t.usable = true;
 }
 
+void CDirectPath::BuildLatinBytes() {
+  LatinBytesTables& t = m_latinBytes;
+  t = LatinBytesTables{};
+  if (!m_simd || !m_utf8In || m_utf8Out || m_params.change == ScriptChange::cyrillicToLatin) {
+    return;
+  }
+  t.tagged = m_tagged;
+  t.changes = m_params.change == ScriptChange::latinToCyrillic;
+  auto byteOf = [](const Entry& entry) { return entry.length == 1 ? entry.bytes[0] : -1; };
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const Entry& entry = m_changed[c];
+    const bool taken = entry.flags == kSimple ||
+                       (entry.flags & (kDigraphStart | kComposable)) != 0 ||
+                       (m_tagged && (c == U'<' || c == U'>'));
+    const int byte = taken ? byteOf(entry) : -1;
+    if (byte < 0 || ((!t.changes || c < 0x40) && byte != static_cast<int>(c))) return;
+    if (c >= 0x40) t.ascii[(c >> 4) - 4][c & 15] = static_cast<unsigned char>(byte);
+    const int starter = StarterIndex(c);
+    if (!t.changes || starter < 0) continue;
+    const int second = starter < 4 ? 0 : 2;
+    const int folded = byteOf(m_folded[starter][second]);
+    if ((entry.flags & kDigraphStart) == 0 || folded < 0 ||
+        byteOf(m_folded[starter][second + 1]) != folded) {
+      return;
+    }
+    t.fold[(c >> 5) & 1][c & 15] = static_cast<unsigned char>(folded);
+  }
+  // The text is Serbian Latin: the target holds its letters, or their
+  // Cyrillic.
+  for (char32_t c : {U'č', U'ć', U'đ', U'š', U'ž', U'Č', U'Ć', U'Đ', U'Š', U'Ž'}) {
+    const int byte = byteOf(m_changed[c]);
+    if (m_changed[c].flags != kSimple || byte < 0) return;
+    const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
+    const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    const int slot = WideLatinSlot(lead, second);
+    if (t.wideLead[slot] != 0) return;
+    t.wideLead[slot] = lead;
+    t.wideSecond[slot] = second;
+    t.wideByte[slot] = static_cast<unsigned char>(byte);
+  }
+  t.usable = true;
+}
+
 template <bool kUtf8In>
 std::size_t CDirectPath::RunSimple(const unsigned char* source, std::size_t i, std::size_t limit,
                                    std::size_t length, unsigned char*& out, const Entry* table,
@@ -402,11 +446,18 @@ DirectResult CDirectPath::Run(const unsigned char* source, std::size_t length,
   const bool utf8In = m_utf8In;
   while (i < length) {
     {
-      if (m_latinCyrillic.usable) {
-        if (depth <= 1) i = LatinCyrillicBlocks(m_latinCyrillic, source, i, length, out, depth);
-      } else if (m_cyrillicLatin.usable) {
-        if (depth <= 1) i = CyrillicLatinBlocks(m_cyrillicLatin, source, i, length, out, depth);
-      } else if (m_simd && (depth == 0 || !m_tagged)) {
+      // The blocks of a conversion's own first, then the general ones.
+      const std::size_t from = i;
+      if (depth <= 1) {
+        if (m_latinCyrillic.usable) {
+          i = LatinCyrillicBlocks(m_latinCyrillic, source, i, length, out, depth);
+        } else if (m_cyrillicLatin.usable) {
+          i = CyrillicLatinBlocks(m_cyrillicLatin, source, i, length, out, depth);
+        } else if (m_latinBytes.usable) {
+          i = LatinBytesBlocks(m_latinBytes, source, i, length, out, depth);
+        }
+      }
+      if (i == from && m_simd && (depth == 0 || !m_tagged)) {
         i = SimdBlocks(m_simdTables, source, i, length, out);
       }
       // Between blocks the scalar loop takes a few characters at a time.

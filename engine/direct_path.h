@@ -58,9 +58,11 @@ class CDirectPath {
   SimdTables m_simdTables;
   LatinCyrillicTables m_latinCyrillic;
   CyrillicLatinTables m_cyrillicLatin;
+  LatinBytesTables m_latinBytes;
   void BuildSimd();
   void BuildLatinCyrillic();
   void BuildCyrillicLatin();
+  void BuildLatinBytes();
   bool AsciiStaysInBlocks() const;
 
   // The common characters without a second look, as far as they go.

@@ -205,19 +205,6 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
   return i;
 }
 
-// An entry of a 96-entry table by an index of 0-127 (0 from 96 on), the
-// bits of the index moved to the top of each byte for the blends.
-TAVRIK_SIMD inline __m256i Lookup96(const unsigned char (&t)[6][16], __m256i low, __m256i bit4,
-                                    __m256i bit5, __m256i bit6) {
-  __m256i group[6];
-  for (int k = 0; k < 6; ++k) group[k] = _mm256_shuffle_epi8(Table(t[k]), low);
-  const __m256i below = _mm256_blendv_epi8(_mm256_blendv_epi8(group[0], group[1], bit4),
-                                           _mm256_blendv_epi8(group[2], group[3], bit4), bit5);
-  const __m256i above = _mm256_blendv_epi8(_mm256_blendv_epi8(group[4], group[5], bit4),
-                                           _mm256_setzero_si256(), bit5);
-  return _mm256_blendv_epi8(below, above, bit6);
-}
-
 // The index of a letter of U+0400-U+047F, (lead & 1) << 6 | the low six
 // bits of its second byte, as the lookups want it.
 struct Index {
@@ -316,6 +303,83 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
   return i;
 }
 
+// UTF-8 Latin to one byte a character: ASCII and the letters of the
+// wide tables through tables, Lj Nj Dž folded where the script changes; a
+// letter's second byte and a pair's partner give nothing.
+template <bool kTagged>
+TAVRIK_SIMD std::size_t ByteBlocks(const LatinBytesTables& t, const unsigned char* source,
+                                   std::size_t i, std::size_t length, unsigned char*& out,
+                                   std::int64_t& depth) {
+  const __m256i nibble = Set(0x0F);
+  const __m256i wideLead = Table(t.wideLead), wideSecond = Table(t.wideSecond);
+  const __m256i wideByte = Table(t.wideByte);
+  unsigned char* o = out;
+  while (i + 34 <= length) {
+    const unsigned char* p = source + i;
+    const __m256i v = Load(p);
+    const __m256i after = Load(p + 1);
+    const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
+    const __m256i slot = _mm256_xor_si256(And(after, nibble), And(_mm256_slli_epi16(v, 2), Set(4)));
+    const __m256i wide = _mm256_andnot_si256(
+        ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(wideLead, slot)),
+                   _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(wideSecond, slot))));
+    const std::uint32_t wideBits = Bits(wide);
+    if ((Bits(ascii) | wideBits | (wideBits << 1)) != 0xFFFFFFFFu) break;
+    const unsigned char beyond = p[32];
+    if (beyond == 0xCC || beyond == 0xCD) break;
+    std::uint32_t outside = 0xFFFFFFFFu;
+    __m256i outsideMask = Set(-1);
+    std::int64_t depthAfter = depth;
+    if (kTagged) {
+      const Markup markup = MarkupOf(v, depth);
+      // A letter inside a tag keeps its script, which the tables do not
+      // hold.
+      if (!markup.alternates || (wideBits & ~markup.outside) != 0) break;
+      outside = markup.outside;
+      outsideMask = MaskOf(outside);
+      depthAfter = markup.depthAfter;
+    }
+    __m256i bytes = _mm256_blendv_epi8(v, _mm256_shuffle_epi8(wideByte, slot), wide);
+    std::uint32_t dropped = wideBits << 1;
+    std::uint32_t ends = wideBits >> 31;  // the last second byte is the next byte
+    if (t.changes) {
+      if ((p[31] | 0x20) == 'd' && (beyond == 'z' || beyond == 'Z' || beyond == 0xC5)) break;
+      const __m256i low = And(v, nibble);
+      const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+      __m256i letter =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(Table(t.ascii[0]), low),
+                                                _mm256_shuffle_epi8(Table(t.ascii[1]), low), bit4),
+                             _mm256_blendv_epi8(_mm256_shuffle_epi8(Table(t.ascii[2]), low),
+                                                _mm256_shuffle_epi8(Table(t.ascii[3]), low), bit4),
+                             bit5);
+      const __m256i caseless = Or(v, Set(0x20));
+      const __m256i after2 = Load(p + 2);
+      const __m256i foldJ =
+          And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
+      const __m256i foldZh =
+          And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
+      __m256i folds = Or(foldJ, foldZh);
+      if (kTagged) folds = And(folds, outsideMask);
+      const std::uint32_t foldBits = Bits(folds);
+      const std::uint32_t zhBits = Bits(foldZh) & outside;
+      letter = _mm256_blendv_epi8(letter, FoldOf(Table(t.fold[0]), Table(t.fold[1]), v), folds);
+      // A letter 0x40-0x7F outside tags; below 0x40 and inside, the byte.
+      __m256i letters = And(ascii, _mm256_cmpgt_epi8(v, Set(0x3F)));
+      if (kTagged) letters = And(letters, outsideMask);
+      bytes = _mm256_blendv_epi8(bytes, letter, letters);
+      dropped |= (foldBits << 1) | (zhBits << 2);
+      ends |= (foldBits >> 31) | ((zhBits >> 30) & 1);
+    }
+    const std::uint32_t keep = ~dropped;
+    o = Pack(_mm256_castsi256_si128(bytes), keep, o);
+    o = Pack(_mm256_extracti128_si256(bytes, 1), keep >> 16, o);
+    i += 32 + (ends & 1);
+    depth = depthAfter;
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace
 
 std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
@@ -330,6 +394,13 @@ std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigne
                                 std::int64_t& depth) {
   return tables.tagged ? CyrillicBlocks<true>(tables, source, i, length, out, depth)
                        : CyrillicBlocks<false>(tables, source, i, length, out, depth);
+}
+
+std::size_t LatinBytesBlocks(const LatinBytesTables& tables, const unsigned char* source,
+                             std::size_t i, std::size_t length, unsigned char*& out,
+                             std::int64_t& depth) {
+  return tables.tagged ? ByteBlocks<true>(tables, source, i, length, out, depth)
+                       : ByteBlocks<false>(tables, source, i, length, out, depth);
 }
 
 }  // namespace tavrik::detail

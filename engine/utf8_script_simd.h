@@ -51,12 +51,30 @@ struct CyrillicLatinTables {
   alignas(16) unsigned char third[16] = {};
 };
 
+// UTF-8 Latin to an 8-bit page, with or without the change to Cyrillic:
+// each character one byte. ASCII 0x40-0x7F by bits 4 and 5 and the low
+// nibble where the script changes (below 0x40 every byte stays); the
+// letters of two bytes by WideLatinSlot.
+struct LatinBytesTables {
+  bool usable = false;
+  bool tagged = false;
+  bool changes = false;  // to Cyrillic: the ASCII letters and the folds
+  alignas(16) unsigned char ascii[4][16] = {};
+  alignas(16) unsigned char fold[2][16] = {};
+  alignas(16) unsigned char wideLead[16] = {};
+  alignas(16) unsigned char wideSecond[16] = {};
+  alignas(16) unsigned char wideByte[16] = {};
+};
+
 // Converts whole blocks from source[i], outside markup (depth 0) or inside
 // one tag (depth 1); returns the new i, moves out on and updates depth.
 // Stops at the first block it cannot take whole.
 std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth);
+std::size_t LatinBytesBlocks(const LatinBytesTables& tables, const unsigned char* source,
+                             std::size_t i, std::size_t length, unsigned char*& out,
+                             std::int64_t& depth);
 std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth);
