@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/fast_paths.h"
 #include "engine/simd_pack.h"
 
 #define TAVRIK_SIMD __attribute__((target("avx2,bmi,popcnt")))
@@ -213,10 +214,11 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
 }  // namespace
 
 bool SimdSupported() {
+  // TAVRIK_KERNELS=portable leaves the blocks out too, as it does the kernels.
   static const bool supported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("popcnt");
+           __builtin_cpu_supports("popcnt") && BestPath() != ConvertPath::portable;
   }();
   return supported;
 }
