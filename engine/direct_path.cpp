@@ -275,56 +275,73 @@ void CDirectPath::BuildSimd() {
   PrepareSimdTables(t);
 }
 
-void CDirectPath::BuildLatinCyrillic() {
-  LatinCyrillicTables& t = m_latinCyrillic;
-  t = LatinCyrillicTables{};
-  if (!m_simd || !m_utf8In || !m_utf8Out || m_params.change != ScriptChange::latinToCyrillic) {
-    return;
-  }
-  t.tagged = m_tagged;
-  // A letter of U+0400-U+047F as its offset from U+0400.
-  auto offsetOf = [](const Entry& entry) {
-    if (entry.length != 2 || (entry.bytes[0] != 0xD0 && entry.bytes[0] != 0xD1)) return -1;
-    return ((entry.bytes[0] & 1) << 6) | (entry.bytes[1] & 0x3F);
-  };
+template <typename Value>
+bool CDirectPath::FillLatinTables(LatinTables& t, Value valueOf) const {
   for (char32_t c = 0; c < 0x80; ++c) {
     const Entry& entry = m_changed[c];
     // A digraph's first letter and c s z hold their own letter too.
     const bool taken = entry.flags == kSimple ||
                        (entry.flags & (kDigraphStart | kComposable)) != 0 ||
                        (m_tagged && (c == U'<' || c == U'>'));
-    int value = -1;
-    if (taken && entry.length == 1 && entry.bytes[0] == c) {
-      value = 0x80;
-    } else if (taken && c >= 0x40) {
-      value = offsetOf(entry);
-    }
-    if (value < 0) return;
+    const bool stays = entry.length == 1 && entry.bytes[0] == c;
+    if (!taken || ((!t.changes || c < 0x40) && !stays)) return false;
+    const int value = valueOf(entry, c);
+    if (value < 0) return false;
     if (c >= 0x40) t.ascii[(c >> 4) - 4][c & 15] = static_cast<unsigned char>(value);
     const int starter = StarterIndex(c);
-    if (starter < 0) continue;
+    if (!t.changes || starter < 0) continue;
     // The blocks fold L l N n with j and J, D d with ž and Ž.
     const int second = starter < 4 ? 0 : 2;
-    const int folded = offsetOf(m_folded[starter][second]);
+    const int folded = valueOf(m_folded[starter][second], 0);
     if ((entry.flags & kDigraphStart) == 0 || folded < 0 ||
-        offsetOf(m_folded[starter][second + 1]) != folded) {
-      return;
+        valueOf(m_folded[starter][second + 1], 0) != folded) {
+      return false;
     }
     t.fold[(c >> 5) & 1][c & 15] = static_cast<unsigned char>(folded);
   }
-  // Other letters of two bytes are the scalar loop's.
+  // The text is Serbian Latin; other letters of two bytes are the scalar
+  // loop's.
   for (char32_t c : {U'č', U'ć', U'đ', U'š', U'ž', U'Č', U'Ć', U'Đ', U'Š', U'Ž'}) {
-    const int value = offsetOf(m_changed[c]);
-    if (m_changed[c].flags != kSimple || value < 0) return;
+    const int value = valueOf(m_changed[c], c);
+    if (m_changed[c].flags != kSimple || value < 0) return false;
     const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
     const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    const int slot = WideLatinSlot(lead, second);
-    if (t.wideLead[slot] != 0) return;
+    const int slot = TwoByteSlot(lead, second);
+    if (t.wideLead[slot] != 0) return false;
     t.wideLead[slot] = lead;
     t.wideSecond[slot] = second;
-    t.wideCyrillic[slot] = static_cast<unsigned char>(value);
+    t.wide[slot] = static_cast<unsigned char>(value);
   }
-  t.usable = true;
+  return true;
+}
+
+void CDirectPath::BuildLatinCyrillic() {
+  LatinTables& t = m_latinCyrillic;
+  t = LatinTables{};
+  if (!m_simd || !m_utf8In || !m_utf8Out || m_params.change != ScriptChange::latinToCyrillic) {
+    return;
+  }
+  t.tagged = m_tagged;
+  t.changes = true;
+  // A letter of U+0400-U+047F as its offset from U+0400; 0x80 stays.
+  t.usable = FillLatinTables(t, [](const Entry& entry, char32_t c) {
+    if (entry.length == 1 && entry.bytes[0] == c) return 0x80;
+    if (entry.length != 2 || (entry.bytes[0] != 0xD0 && entry.bytes[0] != 0xD1)) return -1;
+    return ((entry.bytes[0] & 1) << 6) | (entry.bytes[1] & 0x3F);
+  });
+}
+
+void CDirectPath::BuildLatinBytes() {
+  LatinTables& t = m_latinBytes;
+  t = LatinTables{};
+  if (!m_simd || !m_utf8In || m_utf8Out || m_params.change == ScriptChange::cyrillicToLatin) {
+    return;
+  }
+  t.tagged = m_tagged;
+  t.changes = m_params.change == ScriptChange::latinToCyrillic;
+  t.usable = FillLatinTables(t, [](const Entry& entry, char32_t) {
+    return entry.length == 1 ? static_cast<int>(entry.bytes[0]) : -1;
+  });
 }
 
 bool CDirectPath::AsciiStaysInBlocks() const {
@@ -358,55 +375,12 @@ void CDirectPath::BuildCyrillicLatin() {
     if (entry.length == 3) {
       const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
       const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      const int slot = ThirdByteSlot(lead, second);
+      const int slot = TwoByteSlot(lead, second);
       if (t.thirdLead[slot] != 0) return;  // two letters in one place
       t.thirdLead[slot] = lead;
       t.thirdSecond[slot] = second;
       t.third[slot] = entry.bytes[2];
     }
-  }
-  t.usable = true;
-}
-
-void CDirectPath::BuildLatinBytes() {
-  LatinBytesTables& t = m_latinBytes;
-  t = LatinBytesTables{};
-  if (!m_simd || !m_utf8In || m_utf8Out || m_params.change == ScriptChange::cyrillicToLatin) {
-    return;
-  }
-  t.tagged = m_tagged;
-  t.changes = m_params.change == ScriptChange::latinToCyrillic;
-  auto byteOf = [](const Entry& entry) { return entry.length == 1 ? entry.bytes[0] : -1; };
-  for (char32_t c = 0; c < 0x80; ++c) {
-    const Entry& entry = m_changed[c];
-    const bool taken = entry.flags == kSimple ||
-                       (entry.flags & (kDigraphStart | kComposable)) != 0 ||
-                       (m_tagged && (c == U'<' || c == U'>'));
-    const int byte = taken ? byteOf(entry) : -1;
-    if (byte < 0 || ((!t.changes || c < 0x40) && byte != static_cast<int>(c))) return;
-    if (c >= 0x40) t.ascii[(c >> 4) - 4][c & 15] = static_cast<unsigned char>(byte);
-    const int starter = StarterIndex(c);
-    if (!t.changes || starter < 0) continue;
-    const int second = starter < 4 ? 0 : 2;
-    const int folded = byteOf(m_folded[starter][second]);
-    if ((entry.flags & kDigraphStart) == 0 || folded < 0 ||
-        byteOf(m_folded[starter][second + 1]) != folded) {
-      return;
-    }
-    t.fold[(c >> 5) & 1][c & 15] = static_cast<unsigned char>(folded);
-  }
-  // The text is Serbian Latin: the target holds its letters, or their
-  // Cyrillic.
-  for (char32_t c : {U'č', U'ć', U'đ', U'š', U'ž', U'Č', U'Ć', U'Đ', U'Š', U'Ž'}) {
-    const int byte = byteOf(m_changed[c]);
-    if (m_changed[c].flags != kSimple || byte < 0) return;
-    const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
-    const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    const int slot = WideLatinSlot(lead, second);
-    if (t.wideLead[slot] != 0) return;
-    t.wideLead[slot] = lead;
-    t.wideSecond[slot] = second;
-    t.wideByte[slot] = static_cast<unsigned char>(byte);
   }
   t.usable = true;
 }

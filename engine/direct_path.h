@@ -56,13 +56,18 @@ class CDirectPath {
   Entry m_bytePlain[256] = {};
   bool m_simd = false;
   SimdTables m_simdTables;
-  LatinCyrillicTables m_latinCyrillic;
+  LatinTables m_latinCyrillic;  // UTF-8 to UTF-8
   CyrillicLatinTables m_cyrillicLatin;
-  LatinBytesTables m_latinBytes;
+  LatinTables m_latinBytes;  // UTF-8 to a page
   void BuildSimd();
   void BuildLatinCyrillic();
   void BuildCyrillicLatin();
   void BuildLatinBytes();
+  // Fills the tables from the entries through valueOf(entry, character),
+  // -1 where the blocks cannot write it; false where they cannot take the
+  // conversion.
+  template <typename Value>
+  bool FillLatinTables(LatinTables& t, Value valueOf) const;
   bool AsciiStaysInBlocks() const;
 
   // The common characters without a second look, as far as they go.

@@ -84,16 +84,76 @@ TAVRIK_SIMD inline Markup MarkupOf(__m256i v, std::int64_t depth) {
   return m;
 }
 
+// The tables of the Latin blocks, held in registers over the loop.
+struct LatinVectors {
+  __m256i ascii[4], fold[2], wideLead, wideSecond, wide;
+};
+
+TAVRIK_SIMD inline LatinVectors VectorsOf(const LatinTables& t) {
+  return {{Table(t.ascii[0]), Table(t.ascii[1]), Table(t.ascii[2]), Table(t.ascii[3])},
+          {Table(t.fold[0]), Table(t.fold[1])},
+          Table(t.wideLead),
+          Table(t.wideSecond),
+          Table(t.wide)};
+}
+
+// č ć đ š ž and their capitals at their lead byte, and each byte's slot as
+// a lead.
+struct Wide {
+  __m256i slot, mask;
+  std::uint32_t bits;
+};
+
+TAVRIK_SIMD inline Wide WideOf(const LatinVectors& t, __m256i v, __m256i after, __m256i ascii) {
+  const __m256i slot =
+      _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
+  const __m256i mask = _mm256_andnot_si256(
+      ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(t.wideLead, slot)),
+                 _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(t.wideSecond, slot))));
+  return {slot, mask, Bits(mask)};
+}
+
+// The value of ASCII 0x40-0x7F by bits 4 and 5 and the low nibble.
+TAVRIK_SIMD inline __m256i AsciiValue(const LatinVectors& t, __m256i v) {
+  const __m256i low = And(v, Set(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
+                                               _mm256_shuffle_epi8(t.ascii[1], low), bit4),
+                            _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
+                                               _mm256_shuffle_epi8(t.ascii[3], low), bit4),
+                            bit5);
+}
+
+// l n + j J, d + ž Ž, any case of the first letter: all of them, and those
+// with ž.
+struct Folds {
+  __m256i all, zh;
+};
+
+TAVRIK_SIMD inline Folds FoldsOf(__m256i v, __m256i after, __m256i after2) {
+  const __m256i caseless = Or(v, Set(0x20));
+  const __m256i j =
+      And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
+  const __m256i zh =
+      And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
+  return {Or(j, zh), zh};
+}
+
+// Whether a block must go to the scalar loop for what lies just beyond
+// it: a mark that may compose with the last letter, or, where the script
+// changes, z, a mark or ž that may fold with a last D or d.
+inline bool EndsInDoubt(const unsigned char* p, bool changes) {
+  const unsigned char beyond = p[32];
+  if (beyond == 0xCC || beyond == 0xCD) return true;
+  return changes && (p[31] | 0x20) == 'd' && (beyond == 'z' || beyond == 'Z' || beyond == 0xC5);
+}
+
 template <bool kTagged>
-TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char* source,
+TAVRIK_SIMD std::size_t Blocks(const LatinTables& tables, const unsigned char* source,
                                std::size_t i, std::size_t length, unsigned char*& out,
                                std::int64_t& depth) {
+  const LatinVectors t = VectorsOf(tables);
   const __m256i nibble = Set(0x0F);
-  const __m256i ascii0 = Table(t.ascii[0]), ascii1 = Table(t.ascii[1]);
-  const __m256i ascii2 = Table(t.ascii[2]), ascii3 = Table(t.ascii[3]);
-  const __m256i fold0 = Table(t.fold[0]), fold1 = Table(t.fold[1]);
-  const __m256i wideLead = Table(t.wideLead), wideSecond = Table(t.wideSecond);
-  const __m256i wideCyrillic = Table(t.wideCyrillic);
   unsigned char* o = out;
   // A byte before the block (the first starts after one) and two after it:
   // the partner of a last letter, or the ž of Dž.
@@ -104,24 +164,15 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
     const __m256i after = Load(p + 1);
     const __m256i after2 = Load(p + 2);
     const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
-    // č ć đ š ž and their capitals at their lead byte.
-    const __m256i slot = _mm256_xor_si256(And(after, nibble), And(_mm256_slli_epi16(v, 2), Set(4)));
-    const __m256i wide = _mm256_andnot_si256(
-        ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(wideLead, slot)),
-                   _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(wideSecond, slot))));
-    const std::uint32_t wideBits = Bits(wide);
+    const Wide wide = WideOf(t, v, after, ascii);
+    const std::uint32_t wideBits = wide.bits;
     std::uint32_t covered = Bits(ascii) | wideBits | (wideBits << 1);
     if (covered != 0xFFFFFFFFu) {
       const std::uint32_t punctuation = Punctuation(v, after, after2);
       covered |= (punctuation << 1) | (punctuation << 2);
       if (covered != 0xFFFFFFFFu || (punctuation >> 30) != 0) break;
     }
-    // A mark beyond may compose with the last letter, and D or d with z
-    // and a mark, or with ž, may fold across the end.
-    const unsigned char beyond = p[32];
-    if (beyond == 0xCC || beyond == 0xCD) break;
-    if ((p[31] | 0x20) == 'd' && (beyond == 'z' || beyond == 'Z' || beyond == 0xC5)) break;
-
+    if (EndsInDoubt(p, true)) break;
     std::uint32_t outside = 0xFFFFFFFFu;
     __m256i outsideMask = Set(-1);
     std::int64_t depthAfter = depth;
@@ -135,29 +186,17 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
       depthAfter = markup.depthAfter;
     }
 
-    // ASCII letters 0x40-0x7F by bits 4 and 5 and the low nibble; 0x80
-    // (negative) for a byte that stays.
-    const __m256i low = And(v, nibble);
-    const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-    __m256i offset = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(ascii0, low),
-                                                           _mm256_shuffle_epi8(ascii1, low), bit4),
-                                        _mm256_blendv_epi8(_mm256_shuffle_epi8(ascii2, low),
-                                                           _mm256_shuffle_epi8(ascii3, low), bit4),
-                                        bit5);
+    // The Cyrillic's offset; 0x80 (negative) for a byte that stays.
+    __m256i offset = AsciiValue(t, v);
     const __m256i letter = And(_mm256_cmpgt_epi8(v, Set(0x3F)), _mm256_cmpgt_epi8(offset, Set(-1)));
-    // l n + j J, d + ž Ž, any case of the first letter.
-    const __m256i caseless = Or(v, Set(0x20));
-    const __m256i foldJ =
-        And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
-    const __m256i foldZh =
-        And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
-    __m256i folds = Or(foldJ, foldZh);
+    const Folds found = FoldsOf(v, after, after2);
+    __m256i folds = found.all;
     if (kTagged) folds = And(folds, outsideMask);
     const std::uint32_t foldBits = Bits(folds);
-    const std::uint32_t zhBits = Bits(foldZh) & outside;
+    const std::uint32_t zhBits = Bits(found.zh) & outside;
     const std::uint32_t wideOutside = wideBits & outside;
-    offset = _mm256_blendv_epi8(offset, FoldOf(fold0, fold1, v), folds);
-    offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(wideCyrillic, slot), wide);
+    offset = _mm256_blendv_epi8(offset, FoldOf(t.fold[0], t.fold[1], v), folds);
+    offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wide, wide.slot), wide.mask);
     // A letter's lead byte where it starts; the byte after a pair's first
     // letter, or after a lead, gives the trail byte of what starts before
     // it, so only the ž of Dž goes. A letter whose second byte lies beyond
@@ -172,11 +211,11 @@ TAVRIK_SIMD std::size_t Blocks(const LatinCyrillicTables& t, const unsigned char
         _mm256_xor_si256(And(v, nibble), And(_mm256_slli_epi16(before, 2), Set(4)));
     // After ASCII a pair's first letter, after anything else a lead.
     const __m256i offsetBefore = _mm256_blendv_epi8(
-        FoldOf(fold0, fold1, before), _mm256_shuffle_epi8(wideCyrillic, slotBefore), before);
+        FoldOf(t.fold[0], t.fold[1], before), _mm256_shuffle_epi8(t.wide, slotBefore), before);
     const __m256i trailMask = Set(0x3F), trailBase = Set(0x80);
     // U+0400 + offset: D0 or D1 by bit 6, then 80 + the low six bits.
     const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
-    __m256i leads = Or(Or(letter, wide), folds);
+    __m256i leads = Or(Or(letter, wide.mask), folds);
     if (kTagged) leads = And(leads, outsideMask);
     __m256i first = _mm256_blendv_epi8(v, lead, leads);
     first = _mm256_blendv_epi8(first, Or(And(offsetBefore, trailMask), trailBase),
@@ -307,26 +346,19 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
 // wide tables through tables, Lj Nj Dž folded where the script changes; a
 // letter's second byte and a pair's partner give nothing.
 template <bool kTagged>
-TAVRIK_SIMD std::size_t ByteBlocks(const LatinBytesTables& t, const unsigned char* source,
+TAVRIK_SIMD std::size_t ByteBlocks(const LatinTables& tables, const unsigned char* source,
                                    std::size_t i, std::size_t length, unsigned char*& out,
                                    std::int64_t& depth) {
-  const __m256i nibble = Set(0x0F);
-  const __m256i wideLead = Table(t.wideLead), wideSecond = Table(t.wideSecond);
-  const __m256i wideByte = Table(t.wideByte);
+  const LatinVectors t = VectorsOf(tables);
   unsigned char* o = out;
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
     const __m256i after = Load(p + 1);
     const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
-    const __m256i slot = _mm256_xor_si256(And(after, nibble), And(_mm256_slli_epi16(v, 2), Set(4)));
-    const __m256i wide = _mm256_andnot_si256(
-        ascii, And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(wideLead, slot)),
-                   _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(wideSecond, slot))));
-    const std::uint32_t wideBits = Bits(wide);
-    if ((Bits(ascii) | wideBits | (wideBits << 1)) != 0xFFFFFFFFu) break;
-    const unsigned char beyond = p[32];
-    if (beyond == 0xCC || beyond == 0xCD) break;
+    const Wide wide = WideOf(t, v, after, ascii);
+    if ((Bits(ascii) | wide.bits | (wide.bits << 1)) != 0xFFFFFFFFu) break;
+    if (EndsInDoubt(p, tables.changes)) break;
     std::uint32_t outside = 0xFFFFFFFFu;
     __m256i outsideMask = Set(-1);
     std::int64_t depthAfter = depth;
@@ -334,35 +366,22 @@ TAVRIK_SIMD std::size_t ByteBlocks(const LatinBytesTables& t, const unsigned cha
       const Markup markup = MarkupOf(v, depth);
       // A letter inside a tag keeps its script, which the tables do not
       // hold.
-      if (!markup.alternates || (wideBits & ~markup.outside) != 0) break;
+      if (!markup.alternates || (wide.bits & ~markup.outside) != 0) break;
       outside = markup.outside;
       outsideMask = MaskOf(outside);
       depthAfter = markup.depthAfter;
     }
-    __m256i bytes = _mm256_blendv_epi8(v, _mm256_shuffle_epi8(wideByte, slot), wide);
-    std::uint32_t dropped = wideBits << 1;
-    std::uint32_t ends = wideBits >> 31;  // the last second byte is the next byte
-    if (t.changes) {
-      if ((p[31] | 0x20) == 'd' && (beyond == 'z' || beyond == 'Z' || beyond == 0xC5)) break;
-      const __m256i low = And(v, nibble);
-      const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-      __m256i letter =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(Table(t.ascii[0]), low),
-                                                _mm256_shuffle_epi8(Table(t.ascii[1]), low), bit4),
-                             _mm256_blendv_epi8(_mm256_shuffle_epi8(Table(t.ascii[2]), low),
-                                                _mm256_shuffle_epi8(Table(t.ascii[3]), low), bit4),
-                             bit5);
-      const __m256i caseless = Or(v, Set(0x20));
-      const __m256i after2 = Load(p + 2);
-      const __m256i foldJ =
-          And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
-      const __m256i foldZh =
-          And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
-      __m256i folds = Or(foldJ, foldZh);
+    __m256i bytes = _mm256_blendv_epi8(v, _mm256_shuffle_epi8(t.wide, wide.slot), wide.mask);
+    std::uint32_t dropped = wide.bits << 1;
+    std::uint32_t ends = wide.bits >> 31;  // the last second byte is the next byte
+    if (tables.changes) {
+      const Folds found = FoldsOf(v, after, Load(p + 2));
+      __m256i folds = found.all;
       if (kTagged) folds = And(folds, outsideMask);
       const std::uint32_t foldBits = Bits(folds);
-      const std::uint32_t zhBits = Bits(foldZh) & outside;
-      letter = _mm256_blendv_epi8(letter, FoldOf(Table(t.fold[0]), Table(t.fold[1]), v), folds);
+      const std::uint32_t zhBits = Bits(found.zh) & outside;
+      const __m256i letter =
+          _mm256_blendv_epi8(AsciiValue(t, v), FoldOf(t.fold[0], t.fold[1], v), folds);
       // A letter 0x40-0x7F outside tags; below 0x40 and inside, the byte.
       __m256i letters = And(ascii, _mm256_cmpgt_epi8(v, Set(0x3F)));
       if (kTagged) letters = And(letters, outsideMask);
@@ -382,7 +401,7 @@ TAVRIK_SIMD std::size_t ByteBlocks(const LatinBytesTables& t, const unsigned cha
 
 }  // namespace
 
-std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
+std::size_t LatinCyrillicBlocks(const LatinTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth) {
   return tables.tagged ? Blocks<true>(tables, source, i, length, out, depth)
@@ -396,9 +415,8 @@ std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigne
                        : CyrillicBlocks<false>(tables, source, i, length, out, depth);
 }
 
-std::size_t LatinBytesBlocks(const LatinBytesTables& tables, const unsigned char* source,
-                             std::size_t i, std::size_t length, unsigned char*& out,
-                             std::int64_t& depth) {
+std::size_t LatinBytesBlocks(const LatinTables& tables, const unsigned char* source, std::size_t i,
+                             std::size_t length, unsigned char*& out, std::int64_t& depth) {
   return tables.tagged ? ByteBlocks<true>(tables, source, i, length, out, depth)
                        : ByteBlocks<false>(tables, source, i, length, out, depth);
 }

@@ -11,36 +11,35 @@
 
 namespace tavrik::detail {
 
-// Where a Latin letter of two bytes (C4 or C5 and a second byte) has its
-// place in the 16-entry tables below.
-constexpr int WideLatinSlot(unsigned char lead, unsigned char second) {
+// Where a letter of two bytes (a lead and a second byte) has its place in
+// the 16-entry tables below.
+constexpr int TwoByteSlot(unsigned char lead, unsigned char second) {
   return (second & 0x0F) ^ ((lead & 1) << 2);
 }
 
-// Latin to Cyrillic. A Cyrillic letter is written as its offset from
-// U+0400 (0x00-0x7F); 0x80 is a byte that stays as it is.
-struct LatinCyrillicTables {
+// Latin in UTF-8 to Cyrillic in UTF-8, or to an 8-bit page in either
+// script: the value of each character, which for UTF-8 is the offset of a
+// Cyrillic letter from U+0400 (0x00-0x7F; 0x80 a byte that stays) and for
+// a page its byte.
+struct LatinTables {
   bool usable = false;
-  bool tagged = false;  // "<" and ">" open and close markup, kept as it is
-  // ASCII 0x40-0x7F by bits 4 and 5 and the low nibble (below 0x40
-  // everything stays).
+  bool tagged = false;   // "<" and ">" open and close markup, kept as it is
+  bool changes = false;  // to Cyrillic: the ASCII letters and the folds
+  // ASCII 0x40-0x7F by bits 4 and 5 and the low nibble (below 0x40, and
+  // where the script stays, every byte stays).
   alignas(16) unsigned char ascii[4][16] = {};
   // L l N n D d by bit 5 and the low nibble: the letter they fold into.
   alignas(16) unsigned char fold[2][16] = {};
-  // By WideLatinSlot: the lead and second byte of the letter there (0:
-  // none) and its Cyrillic.
+  // By TwoByteSlot: the lead and second byte of the letter there (0:
+  // none) and its value.
   alignas(16) unsigned char wideLead[16] = {};
   alignas(16) unsigned char wideSecond[16] = {};
-  alignas(16) unsigned char wideCyrillic[16] = {};
+  alignas(16) unsigned char wide[16] = {};
 };
 
 // Cyrillic to Latin: U+0400-U+045F by its index ((lead & 1) << 6 | second
 // byte & 0x3F) in six groups of 16, the first and second byte of its Latin
-// (a first 0: the scalar loop's); a third byte by ThirdByteSlot.
-constexpr int ThirdByteSlot(unsigned char lead, unsigned char second) {
-  return (second & 0x0F) ^ ((lead & 1) << 2);
-}
-
+// (a first 0: the scalar loop's); a third byte by TwoByteSlot.
 struct CyrillicLatinTables {
   bool usable = false;
   bool tagged = false;
@@ -51,30 +50,14 @@ struct CyrillicLatinTables {
   alignas(16) unsigned char third[16] = {};
 };
 
-// UTF-8 Latin to an 8-bit page, with or without the change to Cyrillic:
-// each character one byte. ASCII 0x40-0x7F by bits 4 and 5 and the low
-// nibble where the script changes (below 0x40 every byte stays); the
-// letters of two bytes by WideLatinSlot.
-struct LatinBytesTables {
-  bool usable = false;
-  bool tagged = false;
-  bool changes = false;  // to Cyrillic: the ASCII letters and the folds
-  alignas(16) unsigned char ascii[4][16] = {};
-  alignas(16) unsigned char fold[2][16] = {};
-  alignas(16) unsigned char wideLead[16] = {};
-  alignas(16) unsigned char wideSecond[16] = {};
-  alignas(16) unsigned char wideByte[16] = {};
-};
-
 // Converts whole blocks from source[i], outside markup (depth 0) or inside
 // one tag (depth 1); returns the new i, moves out on and updates depth.
 // Stops at the first block it cannot take whole.
-std::size_t LatinCyrillicBlocks(const LatinCyrillicTables& tables, const unsigned char* source,
+std::size_t LatinCyrillicBlocks(const LatinTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth);
-std::size_t LatinBytesBlocks(const LatinBytesTables& tables, const unsigned char* source,
-                             std::size_t i, std::size_t length, unsigned char*& out,
-                             std::int64_t& depth);
+std::size_t LatinBytesBlocks(const LatinTables& tables, const unsigned char* source, std::size_t i,
+                             std::size_t length, unsigned char*& out, std::int64_t& depth);
 std::size_t CyrillicLatinBlocks(const CyrillicLatinTables& tables, const unsigned char* source,
                                 std::size_t i, std::size_t length, unsigned char*& out,
                                 std::int64_t& depth);
