@@ -272,7 +272,35 @@ void CDirectPath::BuildSimd() {
     if (second != 0) t.asciiSecondUsed = true;
     if (watch != 0) t.watchUsed = true;
   }
+  if (!m_utf8In && m_utf8Out && m_params.change == ScriptChange::none) PackUtf8Pairs(put);
   PrepareSimdTables(t);
+}
+
+template <typename Put>
+void CDirectPath::PackUtf8Pairs(Put put) {
+  SimdTables& t = m_simdTables;
+  // The four leads that most bytes above 0x7F have; a byte with another
+  // lead, or with no pair of bytes, is handed over.
+  int count[256] = {};
+  for (int b = 0x80; b < 0x100; ++b) {
+    const unsigned char first = t.first[b / 16][b % 16], second = t.second[b / 16][b % 16];
+    if (first != 0 && second != 0) ++count[first];
+  }
+  for (int place = 0; place < 4; ++place) {
+    const int lead = static_cast<int>(std::max_element(count, count + 256) - count);
+    if (count[lead] == 0) break;
+    t.leads[place] = static_cast<unsigned char>(lead);
+    count[lead] = 0;
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    const unsigned char first = t.first[b / 16][b % 16], second = t.second[b / 16][b % 16];
+    int value = 0xFF;
+    for (int place = 0; place < 4 && first != 0 && second != 0; ++place) {
+      if (t.leads[place] == first) value = (place << 6) | (second & 0x3F);
+    }
+    put(t.packed, b, static_cast<unsigned char>(value));
+  }
+  t.packedUtf8 = true;
 }
 
 template <typename Value>

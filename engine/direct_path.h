@@ -60,6 +60,8 @@ class CDirectPath {
   CyrillicLatinTables m_cyrillicLatin;
   LatinTables m_latinBytes;  // UTF-8 to a page
   void BuildSimd();
+  template <typename Put>
+  void PackUtf8Pairs(Put put);
   void BuildLatinCyrillic();
   void BuildCyrillicLatin();
   void BuildLatinBytes();

@@ -112,6 +112,15 @@ TAVRIK_SIMD std::size_t Blocks(const SimdTables& t, const unsigned char* source,
       if ((Bits(_mm256_cmpeq_epi8(first, zero)) & leadBits) != 0) break;
       if (t.secondUsed) second = _mm256_and_si256(Lookup(t.secondLut, index), lead);
       keepFirst = asciiBits | leadBits;
+    } else if (t.packedUtf8) {
+      const __m256i packed = Lookup(t.packedLut, x);
+      if ((Bits(Equal(packed, 0xFF)) & ~asciiBits) != 0) break;
+      first = _mm256_shuffle_epi8(
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.leads))),
+          _mm256_and_si256(_mm256_srli_epi16(packed, 6), _mm256_set1_epi8(3)));
+      second = _mm256_andnot_si256(ascii,
+                                   _mm256_or_si256(_mm256_and_si256(packed, _mm256_set1_epi8(0x3F)),
+                                                   _mm256_set1_epi8(static_cast<char>(0x80))));
     } else {
       first = Lookup(t.firstLut, x);
       if ((Bits(_mm256_cmpeq_epi8(first, zero)) & ~asciiBits) != 0) break;
@@ -292,6 +301,7 @@ void PrepareSimdTables(SimdTables& t) {
   BuildLut(t.asciiWatch, 0, t.asciiWatchLut);
   BuildLut(t.foldFirst, 0, t.foldFirstLut);
   BuildLut(t.foldSecond, 0, t.foldSecondLut);
+  if (t.packedUtf8) BuildLut(t.packed, 1, t.packedLut);
   t.marksOnly = t.utf8In && t.watchUsed;
   for (int c = 0; c < 128; ++c) {
     const unsigned char watch = t.asciiWatch[c / 16][c % 16];

@@ -46,6 +46,12 @@ struct SimdTables {
   };
   Lut firstLut, secondLut, asciiFirstLut, asciiSecondLut, asciiWatchLut, foldFirstLut,
       foldSecondLut;
+  // 8-bit to UTF-8 of two bytes each: one table gives the lead's place
+  // among leads and the trail's low six bits (0xFF: hand the block over).
+  bool packedUtf8 = false;
+  alignas(32) SimdGroups packed;
+  Lut packedLut;
+  alignas(16) unsigned char leads[16] = {};
   bool marksOnly = false;  // UTF-8 in, and the watch only ever says kWatchMark
   bool tagged = false;     // "<" and ">" are the scalar loop's
 };
