@@ -13,7 +13,7 @@
 
 #include "engine/converter.h"
 #include "engine/direct_simd.h"
-#include "engine/utf8_script_simd.h"
+#include "engine/utf8_blocks.h"
 
 namespace tavrik::detail {
 

@@ -1,10 +1,11 @@
-// Latin to Cyrillic, UTF-8 to UTF-8, a block of 32 bytes at a time: each
-// letter gives its Cyrillic's offset from U+0400, from which both of its
-// output bytes follow, at the letter's first byte; the bytes a letter
-// swallows (a continuation, the j of Lj, the ž of Dž) give none. Blocks
-// with markup are taken too while the brackets alternate, the bytes inside
-// a tag kept as they are.
-#include "engine/utf8_script_simd.h"
+// The blocks of the conversions from UTF-8 that have blocks of their own,
+// 32 bytes at a time. Latin to Cyrillic: a letter's lead byte where it
+// starts, its trail byte from the byte after it (a second byte, the j of
+// Lj), so that only the ž of Dž gives nothing. Cyrillic to Latin: the first
+// Latin byte at the lead, the rest at the second byte. Latin to a page: a
+// byte a character. Blocks with markup are taken while the brackets
+// alternate, the bytes inside a tag kept as they are.
+#include "engine/utf8_blocks.h"
 
 #include <immintrin.h>
 

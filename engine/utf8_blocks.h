@@ -1,8 +1,8 @@
-// Thirty-two bytes at a time, with AVX2, for the letter-by-letter change
-// of script from UTF-8 to UTF-8: every output byte follows from arithmetic
-// on a few 16-entry tables instead of the general blocks' 128-entry ones.
-// The tables come from the direct path's own, which fills them in and
-// leaves them unused where a conversion does not fit them; they run where
+// Thirty-two bytes at a time, with AVX2, for conversions from UTF-8 whose
+// text is Serbian in one script: every output byte follows from a few
+// 16-entry tables instead of the general blocks' 128-entry ones. The
+// tables come from the direct path's own, which fills them in and leaves
+// them unused where a conversion does not fit them; they run where
 // SimdSupported() says so.
 #pragma once
 
