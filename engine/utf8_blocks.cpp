@@ -30,6 +30,13 @@ TAVRIK_SIMD inline std::uint32_t Bits(__m256i x) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
 }
 
+// Each byte the one before it, 0 before the first.
+TAVRIK_SIMD inline __m256i ByteBefore(__m256i x) {
+  const __m256i lanes =
+      _mm256_inserti128_si256(_mm256_setzero_si256(), _mm256_castsi256_si128(x), 1);
+  return _mm256_alignr_epi8(x, lanes, 15);
+}
+
 // Bit k set where bit k of bits is.
 TAVRIK_SIMD inline __m256i MaskOf(std::uint32_t bits) {
   const __m256i spread =
@@ -133,8 +140,8 @@ struct Folds {
 
 TAVRIK_SIMD inline Folds FoldsOf(__m256i v, __m256i after, __m256i after2) {
   const __m256i caseless = Or(v, Set(0x20));
-  const __m256i j =
-      And(Or(Is(caseless, 'l'), Is(caseless, 'n')), Or(Is(after, 'j'), Is(after, 'J')));
+  // l and n are the two bytes that give n with bit 1 set.
+  const __m256i j = And(Is(Or(caseless, Set(2)), 'n'), Is(Or(after, Set(0x20)), 'j'));
   const __m256i zh =
       And(Is(caseless, 'd'), And(Is(after, 0xC5), Or(Is(after2, 0xBE), Is(after2, 0xBD))));
   return {Or(j, zh), zh};
@@ -154,11 +161,9 @@ TAVRIK_SIMD std::size_t Blocks(const LatinTables& tables, const unsigned char* s
                                std::size_t i, std::size_t length, unsigned char*& out,
                                std::int64_t& depth) {
   const LatinVectors t = VectorsOf(tables);
-  const __m256i nibble = Set(0x0F);
   unsigned char* o = out;
-  // A byte before the block (the first starts after one) and two after it:
-  // the partner of a last letter, or the ž of Dž.
-  if (i == 0) return 0;
+  // Two bytes after the block: the partner of a last letter, or the ž of
+  // Dž.
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
@@ -203,25 +208,20 @@ TAVRIK_SIMD std::size_t Blocks(const LatinTables& tables, const unsigned char* s
     // it, so only the ž of Dž goes. A letter whose second byte lies beyond
     // writes both.
     const std::uint32_t partners = foldBits << 1;
-    const std::uint32_t seconds = wideOutside << 1;
     const std::uint32_t atEnd = (foldBits | wideOutside) & ~partners & 0x80000000u;
     const std::uint32_t twoBits = (Bits(letter) & outside & ~partners & ~foldBits) | atEnd;
     const std::uint32_t dropped = zhBits << 2;
-    const __m256i before = Load(p - 1);
-    const __m256i slotBefore =
-        _mm256_xor_si256(And(v, nibble), And(_mm256_slli_epi16(before, 2), Set(4)));
-    // After ASCII a pair's first letter, after anything else a lead.
-    const __m256i offsetBefore = _mm256_blendv_epi8(
-        FoldOf(t.fold[0], t.fold[1], before), _mm256_shuffle_epi8(t.wide, slotBefore), before);
-    const __m256i trailMask = Set(0x3F), trailBase = Set(0x80);
     // U+0400 + offset: D0 or D1 by bit 6, then 80 + the low six bits.
     const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
-    __m256i leads = Or(Or(letter, wide.mask), folds);
-    if (kTagged) leads = And(leads, outsideMask);
+    const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+    __m256i wideMask = wide.mask;
+    __m256i leads = Or(Or(letter, wideMask), folds);
+    if (kTagged) {
+      wideMask = And(wideMask, outsideMask);
+      leads = And(leads, outsideMask);
+    }
     __m256i first = _mm256_blendv_epi8(v, lead, leads);
-    first = _mm256_blendv_epi8(first, Or(And(offsetBefore, trailMask), trailBase),
-                               MaskOf(partners | seconds));
-    const __m256i second = Or(And(offset, trailMask), trailBase);
+    first = _mm256_blendv_epi8(first, ByteBefore(second), ByteBefore(Or(folds, wideMask)));
     const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
     const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
     if (dropped == 0) {
@@ -285,15 +285,14 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
   const __m256i thirdLead = Table(t.thirdLead), thirdSecond = Table(t.thirdSecond);
   const __m256i thirdByte = Table(t.third);
   unsigned char* o = out;
-  if (i == 0) return 0;  // a byte before the block tells a second byte's letter
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
     const __m256i after = Load(p + 1);
-    const __m256i before = Load(p - 1);
     const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
     const __m256i lead = And(Is(And(v, Set(0xFE)), 0xD0), Is(And(after, Set(0xC0)), 0x80));
-    const __m256i first = Lookup96(t.first, IndexOf(v, after));
+    const Index index = IndexOf(v, after);
+    const __m256i first = Lookup96(t.first, index);
     const std::uint32_t leadBits = Bits(lead) & ~Bits(_mm256_cmpeq_epi8(first, zero));
     std::uint32_t covered = Bits(ascii) | leadBits | (leadBits << 1);
     if (covered != 0xFFFFFFFFu) {
@@ -314,16 +313,20 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
     const std::uint32_t ends = leadBits >> 31;
     const std::uint32_t leads = leadBits & outside & 0x7FFFFFFFu;
     const std::uint32_t seconds = leads << 1;
-    const __m256i second = Lookup96(t.second, IndexOf(before, v));
-    __m256i bytes = _mm256_blendv_epi8(v, first, MaskOf(leads));
-    bytes = _mm256_blendv_epi8(bytes, second, MaskOf(seconds));
-    const std::uint32_t keep = ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
-    // The third byte of Џ џ and the like, at the second byte.
+    // The rest of a letter's Latin, looked up at its lead and moved to its
+    // second byte: the second byte of the Latin, and the third of Џ џ and
+    // the like.
     const __m256i slot =
-        _mm256_xor_si256(And(v, Set(0x0F)), And(_mm256_slli_epi16(before, 2), Set(4)));
-    const __m256i third = And(And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdSecond, slot)),
-                                  _mm256_cmpeq_epi8(before, _mm256_shuffle_epi8(thirdLead, slot))),
-                              _mm256_shuffle_epi8(thirdByte, slot));
+        _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
+    const __m256i third =
+        ByteBefore(And(And(_mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirdSecond, slot)),
+                           _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdLead, slot))),
+                       _mm256_shuffle_epi8(thirdByte, slot)));
+    const __m256i second = ByteBefore(Lookup96(t.second, index));
+    const __m256i leadMask = MaskOf(leads);
+    __m256i bytes = _mm256_blendv_epi8(v, first, leadMask);
+    bytes = _mm256_blendv_epi8(bytes, second, ByteBefore(leadMask));
+    const std::uint32_t keep = ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
     const std::uint32_t thirds = seconds & ~Bits(_mm256_cmpeq_epi8(third, zero));
     if (thirds == 0) {
       o = Pack(_mm256_castsi256_si128(bytes), keep, o);
