@@ -391,6 +391,7 @@ void CDirectPath::BuildCyrillicLatin() {
     return;
   }
   t.tagged = m_tagged;
+  int thirds = 0;
   for (int index = 0; index < 96; ++index) {
     const char32_t c = index < 64 ? 0x400 + index : 0x440 + (index - 64);
     const Entry& entry = m_changed[c];
@@ -408,8 +409,12 @@ void CDirectPath::BuildCyrillicLatin() {
       t.thirdLead[slot] = lead;
       t.thirdSecond[slot] = second;
       t.third[slot] = entry.bytes[2];
+      if (thirds < 2) t.thirdAfter[thirds] = second;
+      ++thirds;
     }
   }
+  if (thirds == 1) t.thirdAfter[1] = t.thirdAfter[0];
+  t.thirdsAnywhere = thirds > 2;
   t.usable = true;
 }
 

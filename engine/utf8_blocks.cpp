@@ -284,6 +284,7 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
   const __m256i zero = _mm256_setzero_si256();
   const __m256i thirdLead = Table(t.thirdLead), thirdSecond = Table(t.thirdSecond);
   const __m256i thirdByte = Table(t.third);
+  const __m256i thirdAfter0 = Set(t.thirdAfter[0]), thirdAfter1 = Set(t.thirdAfter[1]);
   unsigned char* o = out;
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
@@ -315,13 +316,17 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
     const std::uint32_t seconds = leads << 1;
     // The rest of a letter's Latin, looked up at its lead and moved to its
     // second byte: the second byte of the Latin, and the third of Џ џ and
-    // the like.
-    const __m256i slot =
-        _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
-    const __m256i third =
-        ByteBefore(And(And(_mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirdSecond, slot)),
-                           _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdLead, slot))),
-                       _mm256_shuffle_epi8(thirdByte, slot)));
+    // the like, looked for only where there may be one.
+    __m256i third = zero;
+    if (t.thirdsAnywhere ||
+        (Bits(Or(_mm256_cmpeq_epi8(after, thirdAfter0), _mm256_cmpeq_epi8(after, thirdAfter1))) &
+         leads) != 0) {
+      const __m256i slot =
+          _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
+      third = ByteBefore(And(And(_mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirdSecond, slot)),
+                                 _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdLead, slot))),
+                             _mm256_shuffle_epi8(thirdByte, slot)));
+    }
     const __m256i second = ByteBefore(Lookup96(t.second, index));
     const __m256i leadMask = MaskOf(leads);
     __m256i bytes = _mm256_blendv_epi8(v, first, leadMask);
@@ -383,15 +388,16 @@ TAVRIK_SIMD std::size_t ByteBlocks(const LatinTables& tables, const unsigned cha
       __m256i folds = found.all;
       if (kTagged) folds = And(folds, outsideMask);
       const std::uint32_t foldBits = Bits(folds);
-      const std::uint32_t zhBits = Bits(found.zh) & outside;
       const __m256i letter =
           _mm256_blendv_epi8(AsciiValue(t, v), FoldOf(t.fold[0], t.fold[1], v), folds);
       // A letter 0x40-0x7F outside tags; below 0x40 and inside, the byte.
       __m256i letters = And(ascii, _mm256_cmpgt_epi8(v, Set(0x3F)));
       if (kTagged) letters = And(letters, outsideMask);
       bytes = _mm256_blendv_epi8(bytes, letter, letters);
-      dropped |= (foldBits << 1) | (zhBits << 2);
-      ends |= (foldBits >> 31) | ((zhBits >> 30) & 1);
+      // The partner goes: a j, or the lead of a ž, whose second byte goes
+      // as every letter's does.
+      dropped |= foldBits << 1;
+      ends |= foldBits >> 31;
     }
     const std::uint32_t keep = ~dropped;
     o = Pack(_mm256_castsi256_si128(bytes), keep, o);

@@ -48,6 +48,10 @@ struct CyrillicLatinTables {
   alignas(16) unsigned char thirdLead[16] = {};
   alignas(16) unsigned char thirdSecond[16] = {};
   alignas(16) unsigned char third[16] = {};
+  // The second bytes of the letters with a third byte, where there are at
+  // most two of them (Џ џ), so that a block without them skips the look.
+  unsigned char thirdAfter[2] = {};
+  bool thirdsAnywhere = false;
 };
 
 // Converts whole blocks from source[i], outside markup (depth 0) or inside

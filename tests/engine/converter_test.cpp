@@ -256,9 +256,9 @@ std::string Tricky(std::mt19937& rng, std::size_t size) {
 // whole, with now and then something it must hand over.
 std::string Plain(std::mt19937& rng, std::size_t size) {
   static const char* const kWords[] = {
-      "ljubav",    "Њива", "čovek", "шећер", "Džep",  "kuća ",      "и ",
-      "na ",       "reč",  "дан",   ", ",    ".\n",   "  ",         "NJIVA",
-      "Ђурђевдан", "žaba", "šta",   "ћу",    "Ljubo", "dz\xCC\x8C", "„Nje“ –"};
+      "ljubav", "Њива", "čovek", "шећер",      "Džep",    "kuća ",   "и ",        "na ",
+      "reč",    "дан",  ", ",    ".\n",        "  ",      "NJIVA",   "Ђурђевдан", "žaba",
+      "šta",    "ћу",   "Ljubo", "dz\xCC\x8C", "„Nje“ –", "Џорџ џеп"};
   std::string text;
   while (text.size() < size) {
     text += kWords[rng() % std::size(kWords)];
