@@ -1,6 +1,6 @@
-// Fixtures shared by the tests of documents: a small .docx built with
-// libzip, a member read back out of a package, and gettext's own check of a
-// catalogue.
+// Fixtures shared by the tests of documents: the params of a conversion,
+// a small .docx built with libzip, a member read back out of a package, and gettext's own check of
+// a catalogue.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/converter.h"
+
 namespace tavrik::test {
+
+// A conversion from and to UTF-8 unless told, with the script change.
+inline ConversionParams Params(ScriptChange change, Encoding from = Encoding::utf8,
+                               Encoding to = Encoding::utf8) {
+  ConversionParams params;
+  params.from = from;
+  params.to = to;
+  params.change = change;
+  return params;
+}
 
 struct Member {
   std::string name;

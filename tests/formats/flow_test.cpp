@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/fixtures.h"
+
 namespace tavrik::formats {
 namespace {
 
-ConversionParams Params(ScriptChange change, Encoding from = Encoding::utf8,
-                        Encoding to = Encoding::utf8) {
-  ConversionParams params;
-  params.from = from;
-  params.to = to;
-  params.change = change;
-  return params;
-}
+using test::Params;
 
 // A piece of text, or a point where words stop (the whitespace the rules see).
 struct Step {

@@ -14,14 +14,7 @@
 namespace tavrik::formats {
 namespace {
 
-ConversionParams Params(ScriptChange change, Encoding from = Encoding::utf8,
-                        Encoding to = Encoding::utf8) {
-  ConversionParams params;
-  params.from = from;
-  params.to = to;
-  params.change = change;
-  return params;
-}
+using test::Params;
 
 const ConversionParams kToCyrillic = Params(ScriptChange::latinToCyrillic);
 const ConversionParams kToLatin = Params(ScriptChange::cyrillicToLatin);
