@@ -235,24 +235,17 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
         p += len;
         // Whole blocks from here, where the processor has them.
-        const std::size_t blocksStart = p;
-        bool wide = false;
-        while (m_blocks && p + kPlainBlock + 1 <= n) {
-          BlockResult block = LatinBlock(s + p, o, kPlainBlock);
-          if (block.pairs != 0) {
-            // The words with a pair fold unless a rule keeps one apart:
-            // the block ends before the run of the first such word.
-            const std::size_t limit = FirstSplitRun(s + p, block.pairs, block.letters);
-            if (limit < block.taken) block = LatinBlock(s + p, o, limit);
+        if (m_blocks) {
+          const LatinRunsResult blocks = LatinRuns(s + p, n - p, o, m_pairs);
+          if (blocks.taken > 0) {
+            // A letter past ASCII there starts with C4 or C5, and the
+            // punctuation they take (E2 ...) has neither byte.
+            m_sawDiacritic = m_sawDiacritic || std::memchr(s + p, 0xC4, blocks.taken) != nullptr ||
+                             std::memchr(s + p, 0xC5, blocks.taken) != nullptr;
+            NoteBlocks(s + p, blocks.taken, kept);
+            p += blocks.taken;
+            o += blocks.written;
           }
-          if (block.taken == 0) break;
-          wide = wide || block.wide;
-          p += block.taken;
-          o += block.written;
-        }
-        if (p > blocksStart) {
-          m_sawDiacritic = m_sawDiacritic || wide;
-          NoteBlocks(s + blocksStart, p - blocksStart, kept);
         }
         runStart = p;
         oRun = o;
@@ -558,64 +551,18 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
     return q;
   }
 
-  // Of the words of a block with a folded pair (bit i of pairs: s[i] is
-  // its j), where the run of the first one whose rules keep a pair apart
-  // starts, or kPlainBlock.
-  std::size_t FirstSplitRun(const unsigned char* s, unsigned pairs, unsigned letterBytes) const {
-    const unsigned block = pairs;
-    auto ruleLetter = [](char32_t c) {
-      return c < 0x80 ? static_cast<std::uint8_t>((c | 0x20) - 'a') : RuleLetter(c);
-    };
-    while (pairs != 0) {
-      const std::size_t j = static_cast<std::size_t>(__builtin_ctz(pairs));
-      // The word: from after the last byte before j that is no letter (s[-1]
-      // is a space) to the first after it (the block ends in a space).
-      const unsigned gapsBefore = ~letterBytes & ((1u << j) - 1);
-      std::size_t start =
-          gapsBefore == 0 ? 0 : 32 - static_cast<std::size_t>(__builtin_clz(gapsBefore));
-      const std::size_t end = static_cast<std::size_t>(__builtin_ctz(~letterBytes & (~1u << j)));
-      pairs &= end >= 32 ? 0u : ~0u << end;
-      const char32_t first =
-          s[start] < 0x80 ? s[start] : ((s[start] & 0x1Fu) << 6) | (s[start + 1] & 0x3Fu);
-      if (!m_pairs.AnyStartsWith(ruleLetter(first))) continue;
-      std::uint8_t letters[kRuleWordMax];
-      std::size_t count = 0;
-      std::size_t pairAt[kPlainBlock];
-      std::size_t pairCount = 0;
-      for (std::size_t q = start; q < end; ++count) {
-        char32_t c = s[q];
-        if (c >= 0x80) {
-          c = ((c & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
-          q += 2;
-        } else {
-          if (q < 32 && ((block >> q) & 1u)) pairAt[pairCount++] = count - 1;
-          ++q;
-        }
-        letters[count] = ruleLetter(c);
-      }
-      bool split[kRuleWordMax] = {};
-      m_pairs.Mark(letters, count, split);
-      for (std::size_t k = 0; k < pairCount; ++k) {
-        if (split[pairAt[k]]) {
-          while (start > 0 && s[start - 1] != ' ' && s[start - 1] != '\n') --start;
-          return start;
-        }
-      }
-    }
-    return kPlainBlock;
-  }
-
   // The previous word the runs of blocks [s, s + n) leave, as the steps
-  // of RunPlainUtf8 would: the last word unless a line break follows it.
-  // The blocks hold letters, spaces, line breaks, commas and full stops,
-  // and end in a space or line break.
+  // of RunPlainUtf8 would: the last word of the last run that has one,
+  // unless a line break follows it. The blocks end in a space or line
+  // break, and hold no characters of more than one byte but letters of two
+  // and punctuation of three that starts with E2.
   void NoteBlocks(const unsigned char* s, std::size_t n, bool& kept) {
-    auto isSpace = [](unsigned char b) { return b == ' ' || b == '\n'; };
-    auto isStop = [](unsigned char b) { return b == ',' || b == '.'; };
+    auto isSpace = [](unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); };
+    auto isLetter = [&](std::size_t q) { return IsLatinRunsLetterByte(s, q); };
     std::size_t i = n;
     while (i > 0) {
       bool line = false;
-      for (; i > 0 && isSpace(s[i - 1]); --i) line = line || s[i - 1] == '\n';
+      for (; i > 0 && isSpace(s[i - 1]); --i) line = line || (s[i - 1] >= 0x0A && s[i - 1] <= 0x0D);
       if (line) {
         m_previous = Vote::none;
         m_prevLength = 0;
@@ -623,17 +570,17 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         kept = false;
         return;
       }
-      if (i == 0) return;
       std::size_t end = i;
-      while (end > 0 && isStop(s[end - 1])) --end;
-      std::size_t start = end;
-      while (start > 0 && !isSpace(s[start - 1]) && !isStop(s[start - 1])) --start;
-      if (start == end) {
-        // No word at the run's end: go back to its start, then before it.
-        while (i > 0 && !isSpace(s[i - 1])) --i;
+      while (end > 0 && !isSpace(s[end - 1]) && !isLetter(end - 1)) --end;
+      if (end == 0 || isSpace(s[end - 1])) {
+        // No word in the run: the one before it.
+        i = end;
         continue;
       }
+      std::size_t start = end;
+      while (start > 0 && isLetter(start - 1)) --start;
       std::size_t count = 0;
+      char32_t first = 0;
       for (std::size_t q = start; q < end; ++count) {
         char32_t c = s[q];
         if (c >= 0x80) {
@@ -642,9 +589,10 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         } else {
           ++q;
         }
-        if (count < kPrevWordMax) m_prevWord[count] = c < 0x80 ? (c | 0x20) : LowerLatin(c);
+        if (count == 0) first = c;
+        if (count < kPrevWordMax) m_prevWord[count] = LowerLatin(c);
       }
-      const bool capital = s[start] >= 'A' && s[start] <= 'Z';
+      const bool capital = (m_table.bits[first] & kUpper) != 0;
       m_previous = !capital ? Vote::small : count > 1 ? Vote::title : Vote::none;
       m_prevLength = count <= kPrevWordMax ? count : 0;
       m_prevInText = false;

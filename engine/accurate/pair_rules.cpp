@@ -80,6 +80,61 @@ CPairRules::CPairRules(const char8_t* const* rules, std::size_t count) {
     m_marks.insert(m_marks.end(), list.begin(), list.end());
   }
   m_markStart.push_back(static_cast<std::uint32_t>(m_marks.size()));
+  BuildFilter(rules, count);
+}
+
+void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
+  m_splitFilter.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  m_before.assign(65536 / 64, 0);
+  // The last bytes of letters: ASCII and the second bytes of č ć đ š ž
+  // and their capitals; any other byte before a word's first letter.
+  auto endsLetter = [](unsigned b) {
+    return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == 0x8D || b == 0x87 || b == 0x91 ||
+           b == 0xA1 || b == 0xBE || b == 0x8C || b == 0x86 || b == 0x90 || b == 0xA0 || b == 0xBD;
+  };
+  auto variants = [](unsigned b) {
+    // Either case: ASCII, and the second bytes of č ć đ š ž (one above
+    // those of the capitals).
+    std::vector<unsigned> v{b};
+    if (b >= 'a' && b <= 'z') v.push_back(b - 0x20);
+    if (b == 0x8D || b == 0x87 || b == 0x91 || b == 0xA1 || b == 0xBE) v.push_back(b - 1);
+    return v;
+  };
+  for (std::size_t r = 0; r < count; ++r) {
+    // The bytes of the letters up to the split mark and the first byte of
+    // the letter after it.
+    std::vector<unsigned char> bytes;
+    const char8_t* s = rules[r];
+    while (*s != 0 && *s != u8'|' && *s != u8'=') bytes.push_back(static_cast<unsigned char>(*s++));
+    if (*s != u8'|' || s[1] == 0) continue;
+    bytes.push_back(static_cast<unsigned char>(s[1]));
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < kPairKeyBytes && k < bytes.size(); ++k) {
+      key |= std::uint64_t{bytes[bytes.size() - 1 - k]} << (8 * k);
+    }
+    const std::size_t hash = FilterHash(key);
+    m_splitFilter[hash / 64] |= std::uint64_t{1} << (hash % 64);
+    // The two bytes before the pair's first letter, or whatever is no
+    // letter where the word starts there.
+    const std::size_t before = bytes.size() - 2;  // the bytes before the first letter
+    std::vector<unsigned> c2s, c3s;
+    if (before == 0) {
+      // A pair at the start of a word: any bytes before it.
+      m_before.assign(m_before.size(), ~std::uint64_t{0});
+      continue;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      if (before == 1 && !endsLetter(b)) c3s.push_back(b);
+    }
+    if (before >= 1) c2s = variants(bytes[before - 1]);
+    if (before >= 2) c3s = variants(bytes[before - 2]);
+    for (const unsigned c3 : c3s) {
+      for (const unsigned c2 : c2s) {
+        const std::size_t bit = c3 << 8 | c2;
+        m_before[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    }
+  }
 }
 
 void CPairRules::Mark(const std::uint8_t* letters, std::size_t n, bool* split) const {

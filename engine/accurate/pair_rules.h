@@ -17,6 +17,11 @@ std::uint8_t RuleLetter(char32_t c);
 
 // The longest word the rules look at; letters past it take no rule.
 inline constexpr std::size_t kRuleWordMax = 48;
+// A pair's key: the last kPairKeyBytes bytes of its word in small letters
+// in UTF-8, up to and with the first byte of its second letter, that one
+// lowest, 0 for those before the word. Enough to tell the few words the
+// rules keep apart from the many they fold.
+inline constexpr std::size_t kPairKeyBytes = 6;
 
 class CPairRules {
  public:
@@ -30,11 +35,28 @@ class CPairRules {
 
   std::size_t NodeCount() const { return m_next.size() / kRuleLetters; }
 
-  // Whether any rule starts with this rule letter: a word whose first
-  // letter starts none keeps every pair folded.
-  bool AnyStartsWith(std::uint8_t letter) const { return m_next[letter] != 0; }
+  // Before the key: whether a rule may keep apart a pair whose first letter
+  // follows the bytes c3 c2 of its word (c2 not a letter: the word starts
+  // with the pair, c3 not a letter: one letter before it), in either case.
+  bool MaySplitAfter(unsigned char c3, unsigned char c2) const {
+    const std::size_t bit = std::size_t{c3} << 8 | c2;
+    return (m_before[bit / 64] >> (bit % 64)) & 1u;
+  }
+
+  // Whether a rule may keep a pair apart, by the key of its letters
+  // (above): false means it folds, true asks Mark.
+  bool MaySplit(std::uint64_t key) const {
+    const std::size_t hash = FilterHash(key);
+    return (m_splitFilter[hash / 64] >> (hash % 64)) & 1u;
+  }
 
  private:
+  static constexpr int kFilterBits = 16;
+  static std::size_t FilterHash(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kFilterBits));
+  }
+  void BuildFilter(const char8_t* const* rules, std::size_t count);
+
   struct Mark_ {
     std::uint8_t pos;
     bool split;
@@ -43,6 +65,8 @@ class CPairRules {
   std::vector<std::uint16_t> m_next;       // node * kRuleLetters + letter -> node, 0 none
   std::vector<std::uint32_t> m_markStart;  // node -> first of its marks, node + 1 past
   std::vector<Mark_> m_marks;
+  std::vector<std::uint64_t> m_splitFilter;  // bits by the hash of the keys of split marks
+  std::vector<std::uint64_t> m_before;       // bits by c3 c2 (MaySplitAfter)
 };
 
 // The nj/lj/dž rules and the dj rules, built once.

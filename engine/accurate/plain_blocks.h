@@ -13,21 +13,36 @@ inline constexpr std::size_t kPlainBlock = 32;
 struct BlockResult {
   std::size_t taken = 0;    // source bytes, 0: the block needs the steps
   std::size_t written = 0;  // destination bytes
-  unsigned pairs = 0;       // bit i: s[i] is the j of a pair l+j or n+j, folded
-  bool wide = false;        // a letter past ASCII
-  unsigned letters = 0;     // bit i: s[i] is (a byte of) a letter
 };
 
 // Whether the blocks below run here (not with TAVRIK_KERNELS=portable).
 bool PlainBlocksSupported();
 
-// Latin to Cyrillic, from s (s[-1] and s[32] readable, s[-1] a space):
-// the bytes before limit up to and with the last space or line break
-// before the first byte that is not small letters after an optional
-// capital at the start of a word (no q w x y, no d+j or d+ž), ", " and
-// ". ". Pairs l+j and n+j fold: the caller asks the rules of their words.
-// Writes at most 64 bytes.
-BlockResult LatinBlock(const unsigned char* s, unsigned char* o, std::size_t limit);
+class CPairRules;
+
+// Whether s[q] is a byte of a letter in text LatinRuns takes: ASCII, or
+// of č ć đ š ž and their capitals (s[q - 1] is read where q > 0).
+inline bool IsLatinRunsLetterByte(const unsigned char* s, std::size_t q) {
+  const unsigned char b = s[q];
+  if (b < 0x80) return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+  return b == 0xC4 || b == 0xC5 || (b < 0xC0 && q > 0 && (s[q - 1] == 0xC4 || s[q - 1] == 0xC5));
+}
+
+struct LatinRunsResult {
+  std::size_t taken = 0;    // source bytes
+  std::size_t written = 0;  // destination bytes
+};
+
+// Latin to Cyrillic, from s (s[-1] a space or line break) while blocks
+// from there hold what the plain steps take: words of small letters after
+// an optional capital (no q w x y), a capital alone that is no Roman
+// numeral, digits apart from letters, spaces, , . (before a space) ! ? ;
+// ( ) " - and „ “ ” – — …. Each block is taken up to and with its last
+// space or line break; pairs l+j, n+j, d+ž fold unless the rules keep one
+// of the word apart, where the blocks end before the word. Reads s[n - 1]
+// at most; o needs room for two bytes a source byte and 64 more.
+LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
+                          const CPairRules& rules);
 
 // Cyrillic to Latin, from s (s[-1] and s[32] readable, s at the start of
 // a code point): the bytes up to and with the last ASCII byte that is no

@@ -452,75 +452,21 @@ TEST(AccurateStaysLatin, ScriptAndStyleInTaggedText) {
 // byte path and the rest through the code points: the bytes and the report
 // are those of the code points alone, whatever the chunks.
 TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
-  static const char* const kPieces[] = {"ljubav",
-                                        "Ljubav",
-                                        "LJUBAV",
-                                        "konjunkcija",
-                                        "Nadživeti",
-                                        "njiva",
-                                        "Džep",
-                                        "i",
-                                        "U",
-                                        "I",
-                                        "Uroš II",
-                                        "Luj XIV.",
-                                        "poglavlje IV",
-                                        "PDF",
-                                        "GIF i PNG",
-                                        "%s",
-                                        "{0}",
-                                        "http://a.b/c",
-                                        "Windows",
-                                        "iPhone",
-                                        "snake_case",
-                                        "ćevapi",
-                                        "šuma,",
-                                        "đak.",
-                                        "1999.",
-                                        "MP3",
-                                        "&nbsp;",
-                                        "c\xCC\x8C",
-                                        "a\xCC\x81",
-                                        "\xFF",
-                                        "\xC4",
-                                        "<b>",
-                                        "</b>",
-                                        "<a href=\"x\">",
-                                        "\n",
-                                        "\r\n",
-                                        "Љубав",
-                                        "ЉУБАВ",
-                                        "Њ",
-                                        "Џ",
-                                        "ЊЕГОШ",
-                                        "Џорџ",
-                                        "њива",
-                                        "шећер",
-                                        "Ђурђевдан",
-                                        "ИИ",
-                                        "а",
-                                        "Щука",
-                                        "Юг",
-                                        "ЯМА",
-                                        "е\xCC\x81",
-                                        "\xD0",
-                                        "—",
-                                        "„navodnici“",
-                                        "~Datoteka",
-                                        "_Otvori",
-                                        "<b>ljubav</b>",
-                                        "reč<i>",
-                                        "</i>njiva",
-                                        "PDF</b>",
-                                        "U<b>",
-                                        "Њ<i>",
-                                        "<p>ЊЕГОШ</p>",
-                                        "a<b",
-                                        "<i č>",
-                                        "x>y",
-                                        "<!-- a -->",
-                                        "шума<b>",
-                                        "</b>Џ"};
+  static const char* const kPieces[] = {
+      "ljubav", "Ljubav", "LJUBAV", "konjunkcija", "Nadživeti", "njiva", "Džep", "i", "U", "I",
+      "Uroš II", "Luj XIV.", "poglavlje IV", "PDF", "GIF i PNG", "%s", "{0}", "http://a.b/c",
+      "Windows", "iPhone", "snake_case", "ćevapi", "šuma,", "đak.", "1999.", "MP3", "&nbsp;",
+      "c\xCC\x8C", "a\xCC\x81", "\xFF", "\xC4", "<b>", "</b>", "<a href=\"x\">", "\n", "\r\n",
+      "Љубав", "ЉУБАВ", "Њ", "Џ", "ЊЕГОШ", "Џорџ", "њива", "шећер", "Ђурђевдан", "ИИ", "а", "Щука",
+      "Юг", "ЯМА", "е\xCC\x81", "\xD0", "—", "„navodnici“", "~Datoteka", "_Otvori", "<b>ljubav</b>",
+      "reč<i>", "</i>njiva", "PDF</b>", "U<b>", "Њ<i>", "<p>ЊЕГОШ</p>", "a<b", "<i č>", "x>y",
+      "<!-- a -->", "шума<b>", "</b>Џ",
+      // What the Latin blocks take, and
+      // what stops them.
+      "Čačak", "Šenjang", "Ž", "Džon", "udžbenik", "nadživeti", "odjednom", "Konjugacija",
+      "injekcija", "konj", "(zagrada)", "\"navod\"", "pitanje?", "tačka;", "crno-beli", "2026",
+      "3d", "a1", "\t", "…", "V.", "A,", "x",
+      "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -561,6 +507,38 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
         }
       }
     }
+  }
+}
+
+// Every letter, pair and punctuation mark of the byte way at every place
+// in a block, and across the edge of one.
+TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
+  const std::string sample =
+      "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
+      "U 2026. odjednom Đorđe? injekcija … Njegoš ";
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::latinToCyrillic;
+  params.accurate = true;
+  for (std::size_t shift = 0; shift < 64; ++shift) {
+    const std::string text = std::string(shift, 'a') + " " + sample + sample + sample;
+    ASSERT_EQ(ConvertString(params, text), ConvertString(params, text, nullptr, true)) << shift;
+  }
+}
+
+// Runs without spaces longer than the byte way takes at once, and words
+// too long for the rules, come out as the code points give them.
+TEST(AccurateStage, TheByteWayTakesLongRunsAsTheCodePointsDo) {
+  std::string commas, word(300, 'a');
+  for (int k = 0; k < 400; ++k) commas += k % 7 == 0 ? "konjugacija," : "reč,";
+  word.insert(150, "nj");
+  ConversionParams params;
+  params.from = params.to = Encoding::utf8;
+  params.change = ScriptChange::latinToCyrillic;
+  params.accurate = true;
+  for (const std::string& run : {commas, word}) {
+    const std::string text = "Ljubav " + run + " i " + run + "\n";
+    EXPECT_EQ(ConvertString(params, text), ConvertString(params, text, nullptr, true));
   }
 }
 

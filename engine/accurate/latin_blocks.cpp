@@ -1,0 +1,528 @@
+// Latin to Cyrillic a block of 32 bytes at a time, with AVX2: which bytes
+// the plain steps would take is worked out on bit masks of the block (a
+// bit a byte, the bytes before and after a shift away), the Cyrillic as
+// the literal blocks write it, and the words with a pair asked of the
+// rules only where the letters before the pair are those of a rule.
+#include <cstdint>
+#include <cstring>
+
+#include "engine/accurate/char_class.h"
+#include "engine/accurate/pair_rules.h"
+#include "engine/accurate/plain_blocks.h"
+#include "engine/script_letters.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "engine/simd_pack.h"
+
+#define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+namespace tavrik::accurate {
+namespace {
+
+// What a byte is, by its two nibbles: a class's bit is set in both
+// tables' entries (each class has one high nibble).
+enum : unsigned char {
+  kPunctuationTwo = 1 << 0,    // ! " ( ) , -
+  kPunctuationThree = 1 << 1,  // ; ?
+  kNumber = 1 << 2,            // 0-9
+  kFullStop = 1 << 3,          // .
+  kBlankZero = 1 << 4,         // tab, line breaks
+  kBlankTwo = 1 << 5,          // space
+  kForeignLetter = 1 << 6,     // q w x y Q W X Y
+};
+
+// č ć đ š ž and their capitals in their slot ((second & 0x0F) ^ (lead & 1)
+// << 2), the ten slots all different.
+constexpr unsigned char kWide[10][2] = {{0xC4, 0x8D}, {0xC4, 0x87}, {0xC4, 0x91}, {0xC5, 0xA1},
+                                        {0xC5, 0xBE}, {0xC4, 0x8C}, {0xC4, 0x86}, {0xC4, 0x90},
+                                        {0xC5, 0xA0}, {0xC5, 0xBD}};
+
+constexpr int SlotOf(unsigned char lead, unsigned char second) {
+  return (second & 0x0F) ^ ((lead & 1) << 2);
+}
+
+struct Tables {
+  alignas(16) unsigned char classLow[16], classHigh[16];
+  // ASCII 0x40-0x7F by bits 4 and 5 and the low nibble: the Cyrillic
+  // letter's offset from U+0400.
+  alignas(16) unsigned char ascii[4][16];
+  // L l N n D d by bit 5 and the low nibble: the letter of the pair.
+  alignas(16) unsigned char fold[2][16];
+  // By slot: lead and second byte (lead 0: none), offset, 0x80 for a
+  // capital.
+  alignas(16) unsigned char wideLead[16], wideSecond[16], wideOffset[16], wideCapital[16];
+};
+
+const Tables& TablesOf() {
+  static const Tables tables = [] {
+    Tables t{};
+    auto add = [&](unsigned char c, unsigned char flag) {
+      t.classLow[c & 0x0F] |= flag;
+      t.classHigh[c >> 4] |= flag;
+    };
+    for (const unsigned char c : {'!', '"', '(', ')', ',', '-'}) add(c, kPunctuationTwo);
+    for (const unsigned char c : {';', '?'}) add(c, kPunctuationThree);
+    for (unsigned char c = '0'; c <= '9'; ++c) add(c, kNumber);
+    add('.', kFullStop);
+    for (unsigned char c = 0x09; c <= 0x0D; ++c) add(c, kBlankZero);
+    add(' ', kBlankTwo);
+    for (const unsigned char c : {'q', 'w', 'x', 'y', 'Q', 'W', 'X', 'Y'}) add(c, kForeignLetter);
+    const CClassTable& classes = ClassTable();
+    for (int c = 0x40; c < 0x80; ++c) {
+      const char32_t cyrillic = classes.cyrillic[c];
+      t.ascii[(c >> 4) & 3][c & 0x0F] = cyrillic >= 0x400 && cyrillic < 0x480
+                                            ? static_cast<unsigned char>(cyrillic - 0x400)
+                                            : 0x80;
+    }
+    for (const unsigned char first : {'L', 'l', 'N', 'n', 'D', 'd'}) {
+      const char32_t second = (first | 0x20) == 'd' ? U'ž' : U'j';
+      t.fold[(first >> 5) & 1][first & 0x0F] =
+          static_cast<unsigned char>(FoldLatinDigraph(first, second) - 0x400);
+    }
+    for (const auto& wide : kWide) {
+      const int slot = SlotOf(wide[0], wide[1]);
+      const char32_t latin = ((wide[0] & 0x1Fu) << 6) | (wide[1] & 0x3Fu);
+      t.wideLead[slot] = wide[0];
+      t.wideSecond[slot] = wide[1];
+      t.wideOffset[slot] = static_cast<unsigned char>(classes.cyrillic[latin] - 0x400);
+      t.wideCapital[slot] = IsUpperLetter(latin) ? 0x80 : 0;
+    }
+    return t;
+  }();
+  return tables;
+}
+
+TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TAVRIK_AVX2 inline __m256i Table(const unsigned char* t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+}
+TAVRIK_AVX2 inline __m256i Set(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+TAVRIK_AVX2 inline __m256i Is(__m256i x, int c) { return _mm256_cmpeq_epi8(x, Set(c)); }
+TAVRIK_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+TAVRIK_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+TAVRIK_AVX2 inline std::uint32_t Bits(__m256i x) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+}
+// Bit k of each byte, as a bit a byte.
+template <int k>
+TAVRIK_AVX2 inline std::uint32_t BitOf(__m256i x) {
+  return Bits(_mm256_slli_epi16(x, 7 - k));
+}
+// ASCII bytes from lo to hi (the others are negative).
+TAVRIK_AVX2 inline __m256i Within(__m256i x, int lo, int hi) {
+  return And(_mm256_cmpgt_epi8(x, Set(lo - 1)), _mm256_cmpgt_epi8(Set(hi + 1), x));
+}
+// Each byte of x the one before it, the first the last of before.
+TAVRIK_AVX2 inline __m256i ByteBefore(__m256i x, __m256i before) {
+  return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(before, x, 0x21), 15);
+}
+
+struct Vectors {
+  __m256i classLow, classHigh, ascii[4], fold[2], wideLead, wideSecond, wideOffset, wideCapital;
+};
+
+TAVRIK_AVX2 inline Vectors VectorsOf(const Tables& t) {
+  return {Table(t.classLow),
+          Table(t.classHigh),
+          {Table(t.ascii[0]), Table(t.ascii[1]), Table(t.ascii[2]), Table(t.ascii[3])},
+          {Table(t.fold[0]), Table(t.fold[1])},
+          Table(t.wideLead),
+          Table(t.wideSecond),
+          Table(t.wideOffset),
+          Table(t.wideCapital)};
+}
+
+bool IsRomanLetter(unsigned char c) {
+  return c == 'I' || c == 'V' || c == 'L' || c == 'C' || c == 'D' || c == 'M';
+}
+
+// For the scalar steps of the pair keys, tables instead of bit scans
+// (slow on some processors): the second byte of Č Ć Đ Š Ž to that of
+// č ć đ š ž, and the number of leading ones of a byte.
+struct KeyTables {
+  unsigned char up[256];
+  unsigned char ones[256];
+};
+
+constexpr KeyTables kKeyTables = [] {
+  KeyTables t{};
+  for (const unsigned char b : {0x8C, 0x86, 0x90, 0xA0, 0xBD}) t.up[b] = 1;
+  for (int b = 0; b < 256; ++b) {
+    while (t.ones[b] < 8 && (b & (0x80 >> t.ones[b]))) ++t.ones[b];
+  }
+  return t;
+}();
+
+// Whether a rule may keep the pair with its second letter at s[j] apart,
+// by the key of the word's letters up to it; letters has bit 31 at j and
+// the bytes before it below (0 before the text).
+bool MayKeepApart(const unsigned char* s, std::size_t j, std::uint32_t letters,
+                  const CPairRules& rules) {
+  // The letters from j back, to eight: where the word starts, if there.
+  const std::size_t run = kKeyTables.ones[letters >> 24];
+  // The eight bytes up to j (from the text's start, shifted up, where j is
+  // nearer), j lowest, ASCII small, as far back as the word goes.
+  const std::size_t from = j >= 7 ? j - 7 : 0;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, s + from, 8);
+  std::uint64_t key = __builtin_bswap64(bytes << (8 * (7 - (j - from))));
+  key |= (~key & 0x8080808080808080ULL) >> 2;
+  key &= (std::uint64_t{1} << (8 * (run < kPairKeyBytes ? run : kPairKeyBytes))) - 1;
+  // The word's first letter may be a capital.
+  const std::size_t at = run < 8 ? run - 2 : 7;
+  key += std::uint64_t{kKeyTables.up[(key >> (8 * at)) & 0xFF]} << (8 * at);
+  return rules.MaySplit(key);
+}
+
+// Whether the rules keep a pair of the word around s[j], the second letter
+// of a pair, apart; where the word starts goes to start. The word's
+// letters are read from the bytes (s[-1] is no letter), to n at most; a
+// word too long for the rules counts as kept apart: the steps decide.
+bool KeepsAPairApart(const unsigned char* s, std::size_t n, std::size_t j, std::size_t& start,
+                     const CPairRules& rules) {
+  start = j;
+  while (start > 0 && IsLatinRunsLetterByte(s, start - 1)) --start;
+  std::uint8_t letters[kRuleWordMax] = {};
+  bool pairAfter[kRuleWordMax] = {};  // a folding pair of letters k, k + 1
+  std::size_t count = 0;
+  char32_t before = 0;
+  for (std::size_t q = start; q < n && IsLatinRunsLetterByte(s, q);) {
+    if (count == kRuleWordMax) return true;
+    char32_t c = s[q];
+    if (c >= 0x80) {
+      if (q + 1 >= n) return true;
+      c = ((c & 0x1Fu) << 6) | (s[q + 1] & 0x3Fu);
+      q += 2;
+    } else {
+      ++q;
+    }
+    if (count > 0 && FoldLatinDigraph(before, c) != 0) pairAfter[count - 1] = true;
+    letters[count++] = RuleLetter(c);
+    before = c;
+  }
+  bool split[kRuleWordMax] = {};
+  rules.Mark(letters, count, split);
+  for (std::size_t k = 0; k + 1 < count; ++k) {
+    if (split[k] && pairAfter[k]) return true;
+  }
+  return false;
+}
+
+// The bit masks of a block and the vectors its Cyrillic is made of.
+struct Block {
+  __m256i v, slot, letterVector, wideVector, foldVector;
+  std::uint32_t letter, small, foreign, digit, stop, space, pass, high;
+  std::uint32_t wide, wideCapital, folds, dzh, three;
+};
+
+TAVRIK_AVX2 inline Block BlockOf(const Vectors& t, const unsigned char* b) {
+  Block k;
+  const __m256i v = Load(b);
+  const __m256i after = Load(b + 1);
+  k.v = v;
+  const __m256i classes =
+      And(_mm256_shuffle_epi8(t.classLow, And(v, Set(0x0F))),
+          _mm256_shuffle_epi8(t.classHigh, And(_mm256_srli_epi16(v, 4), Set(0x0F))));
+  k.pass = Bits(Or(_mm256_slli_epi16(classes, 7), _mm256_slli_epi16(classes, 6)));
+  k.digit = BitOf<2>(classes);
+  k.stop = BitOf<3>(classes);
+  k.space = Bits(Or(_mm256_slli_epi16(classes, 3), _mm256_slli_epi16(classes, 2)));
+  const __m256i caseless = Or(v, Set(0x20));
+  k.letterVector = Within(caseless, 'a', 'z');
+  k.letter = Bits(k.letterVector);
+  k.small = k.letter & BitOf<5>(v);
+  k.foreign = BitOf<6>(classes);
+  k.high = Bits(v);
+  // č ć đ š ž Č Ć Đ Š Ž at their lead byte.
+  k.slot = _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
+  k.wideVector = And(_mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(t.wideLead, k.slot)),
+                     _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(t.wideSecond, k.slot)));
+  k.wide = Bits(k.wideVector) & k.high;
+  k.wideCapital = k.wide & Bits(_mm256_shuffle_epi8(t.wideCapital, k.slot));
+  // l n + j and d + ž at the first letter.
+  const __m256i after2 = Load(b + 2);
+  const __m256i lnj = And(Is(Or(caseless, Set(2)), 'n'), Is(after, 'j'));
+  const __m256i dzh = And(Is(caseless, 'd'), And(Is(after, 0xC5), Is(after2, 0xBE)));
+  k.foldVector = Or(lnj, dzh);
+  k.dzh = Bits(dzh);
+  k.folds = Bits(k.foldVector);
+  k.three = 0;
+  if ((k.high & ~(k.wide | (k.wide << 1))) != 0) {
+    // „ “ ” – — … pass as they are: bits at their first byte.
+    const __m256i mark = Or(Or(Is(after2, 0x93), Is(after2, 0x94)),
+                            Or(Within(after2, 0x9C - 256, 0x9E - 256), Is(after2, 0xA6)));
+    k.three = Bits(And(And(Is(v, 0xE2), Is(after, 0x80)), mark));
+  }
+  return k;
+}
+
+// What the bytes after a block are, without branches: a small letter
+// (ASCII, or the lead of č ć đ š ž as its second byte says), a space.
+struct AfterTables {
+  unsigned char lead[256];    // 1 ASCII small, 2 C4, 4 C5
+  unsigned char second[256];  // 2 after C4, 4 after C5, for a small letter
+  unsigned char space[256];
+};
+
+constexpr AfterTables kAfter = [] {
+  AfterTables t{};
+  for (int c = 'a'; c <= 'z'; ++c) t.lead[c] = 1;
+  t.lead[0xC4] = 2;
+  t.lead[0xC5] = 4;
+  for (const int c : {0x8D, 0x87, 0x91}) t.second[c] = 2;
+  for (const int c : {0xA1, 0xBE}) t.second[c] = 4;
+  for (const int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t.space[c] = 1;
+  return t;
+}();
+
+// Whether the character at s is a small letter.
+inline std::uint32_t SmallAt(const unsigned char* s) {
+  const unsigned lead = kAfter.lead[s[0]];
+  return (lead & 1) | (((lead & kAfter.second[s[1]]) != 0) ? 1u : 0u);
+}
+
+// A pair the blocks fold: its second letter, and the letter bytes up to
+// it (bit 31 the second letter).
+struct Pair {
+  std::uint32_t at;
+  std::uint32_t letters;
+};
+
+// What the pass over the pairs needs of a block.
+struct BlockRecord {
+  std::size_t at;         // the block's start in the source
+  std::size_t out;        // and in the output
+  std::uint32_t spaces;   // its spaces
+  std::uint32_t two;      // bytes that give two output bytes
+  std::uint32_t dropped;  // and none
+};
+
+// The output of a block's bytes below count.
+inline std::size_t WrittenBelow(const BlockRecord& r, std::size_t count) {
+  const std::uint32_t in = count >= 32 ? ~0u : (1u << count) - 1;
+  return count + static_cast<std::size_t>(__builtin_popcount(r.two & in)) -
+         static_cast<std::size_t>(__builtin_popcount(r.dropped & in));
+}
+
+// Blocks between the looks at their pairs: few enough that a word the rules
+// keep apart wastes little, many enough that the looks run apart from the
+// blocks' steps.
+constexpr std::size_t kBatch = 64;
+
+// The blocks end before runs without spaces longer than this.
+constexpr std::size_t kLongRun = 256;
+
+// Where the blocks end: after a space, and what was written up to it.
+struct End {
+  std::size_t taken = 0, written = 0;
+};
+
+// The end at the last space before limit in the records (or before them,
+// at end).
+End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t limit, End end) {
+  for (std::size_t k = count; k-- > 0;) {
+    const BlockRecord& r = records[k];
+    if (r.at >= limit) continue;
+    const std::size_t below = limit - r.at;
+    const std::uint32_t spaces = below >= 32 ? r.spaces : r.spaces & ((1u << below) - 1);
+    if (spaces == 0) continue;
+    const std::size_t t = 32 - static_cast<std::size_t>(__builtin_clz(spaces));
+    return {r.at + t, r.out + WrittenBelow(r, t)};
+  }
+  return end;
+}
+
+// The pairs before stopAt, apart from the blocks' steps: stopAt moves to
+// the start of the first word whose pair the rules keep apart. Most pairs
+// go on the two bytes before them, most of the rest on the key.
+void FirstSplit(const unsigned char* s, std::size_t n, const Pair* pairs, std::size_t count,
+                const CPairRules& rules, std::size_t& stopAt) {
+  for (std::size_t q = 0; q < count; ++q) {
+    const std::size_t j = pairs[q].at;
+    if (j >= stopAt) return;
+    // Before a pair at 1 there is only the space at s[-1].
+    const unsigned char c3 = j >= 2 ? s[j - 3] : ' ';
+    if (!rules.MaySplitAfter(c3, s[j - 2]) || !MayKeepApart(s, j, pairs[q].letters, rules)) {
+      continue;
+    }
+    std::size_t start = 0;
+    if (KeepsAPairApart(s, n, j, start, rules)) {
+      stopAt = start;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
+                                      const CPairRules& rules) {
+  const Vectors t = VectorsOf(TablesOf());
+  unsigned char* const o0 = o;
+  // The blocks go 32 bytes at a time. What a block's first bytes follow
+  // is carried from the block before (nothing before s: s[-1] is a space),
+  // what its last are followed by read from the three bytes after it.
+  std::uint32_t previousLetters = 0, previousDigits = 0, previousWide = 0;
+  std::uint32_t previousFolds = 0, previousDzh = 0, previousThree = 0;
+  unsigned char previousTrail = 0;  // of a letter that starts at the last byte
+  End batchStart;                   // after the last space before the batch
+  std::size_t stopAt = n;           // the first byte the blocks do not take
+  BlockRecord records[kBatch];
+  std::size_t count = 0;
+  // Up to 16 pairs a block, and room for four written at once.
+  Pair pairs[kBatch * kPlainBlock / 2 + 4];
+  std::size_t pairCount = 0;
+  std::size_t spaceBlock = 0;  // the last block with a space
+  std::size_t p = 0;
+  for (;; p += kPlainBlock) {
+    if (p + kPlainBlock + 3 > n) {
+      stopAt = p;
+      break;
+    }
+    const unsigned char* b = s + p;
+    const Block k = BlockOf(t, b);
+
+    // What the plain steps take: letters of a word in small letters after
+    // an optional capital, q w x y aside; a capital alone (U, A) unless it
+    // may be a Roman numeral; digits apart from letters; spaces and the
+    // punctuation that needs no look. x << 1 is "the byte before is", x >> 1
+    // "the byte after is".
+    const std::uint32_t secondOfWide = (k.wide << 1) | (previousWide >> 31);
+    const std::uint32_t letterBytes = k.letter | k.wide | secondOfWide;
+    const std::uint32_t wideSmall = k.wide & ~k.wideCapital;
+    const std::uint32_t smallOrWide = k.small | wideSmall;
+    const std::uint32_t small32 = SmallAt(b + 32);
+    // Small letters (the second byte of a letter goes with its lead, which
+    // comes first), spaces, punctuation, and a full stop before a space.
+    std::uint32_t ok = smallOrWide | secondOfWide | k.pass | k.space |
+                       (k.stop & ((k.space >> 1) | (std::uint32_t{kAfter.space[b[32]]} << 31)));
+    // A capital starts a word and small letters follow it, or it is a word
+    // alone that is no Roman numeral.
+    const std::uint32_t wordStart =
+        ~(((letterBytes | k.digit) << 1) | ((previousLetters | previousDigits) >> 31));
+    const std::uint32_t capital = k.letter & ~k.small & wordStart;
+    const std::uint32_t smallNext = (smallOrWide >> 1) | (small32 << 31);
+    ok |= capital & smallNext;
+    for (std::uint32_t a = capital & ~smallNext; a != 0; a &= a - 1) {
+      const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
+      const unsigned char after = b[at + 1];
+      const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
+      if (!letterAfter && !IsRomanLetter(b[at])) ok |= a & -a;
+    }
+    ok |= k.wideCapital & wordStart &
+          ((smallOrWide >> 2) | (small32 << 30) | (SmallAt(b + 33) << 31));
+    const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
+    if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
+      // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
+      const std::uint32_t afterDigit = (k.digit << 1) | (previousDigits >> 31);
+      ok &= ~(afterDigit & letterBytes) & ~k.foreign;
+      ok |= k.digit & ~((letterBytes << 1) | (previousLetters >> 31));
+      ok |=
+          k.three | (k.three << 1) | (previousThree >> 31) | (k.three << 2) | (previousThree >> 30);
+    }
+    if (~ok != 0) stopAt = p + static_cast<std::size_t>(__builtin_ctz(~ok));
+    // A long run without spaces goes the steps' way, in pieces.
+    spaceBlock = k.space != 0 ? p : spaceBlock;
+    if (p - spaceBlock > kLongRun && stopAt > p) stopAt = p;
+
+    // The Cyrillic's offset from U+0400: a letter's lead byte where it
+    // starts, its trail byte after it or from the byte after it (the j of
+    // Lj, the second byte of č), the ž of Dž nothing; the rest as it is.
+    const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
+    const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
+    const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
+    records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
+    {
+      // The pairs, four without a branch (most blocks have fewer).
+      const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
+      std::uint32_t rest = seconds;
+      Pair* w = pairs + pairCount;
+      for (int q = 0; q < 4; ++q) {
+        const std::size_t bit = _tzcnt_u32(rest);
+        w[q] = {static_cast<std::uint32_t>(p + bit),
+                static_cast<std::uint32_t>(letters >> (bit + 1))};
+        rest &= rest - 1;
+      }
+      for (Pair* more = w + 4; rest != 0; rest &= rest - 1) {
+        const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
+        *more++ = {static_cast<std::uint32_t>(p + bit),
+                   static_cast<std::uint32_t>(letters >> (bit + 1))};
+      }
+      pairCount += static_cast<std::size_t>(__builtin_popcount(seconds));
+    }
+    const __m256i v = k.v;
+    const __m256i low = And(v, Set(0x0F));
+    const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+    __m256i offset =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
+                                              _mm256_shuffle_epi8(t.ascii[1], low), bit4),
+                           _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
+                                              _mm256_shuffle_epi8(t.ascii[3], low), bit4),
+                           bit5);
+    offset = _mm256_blendv_epi8(offset,
+                                _mm256_blendv_epi8(_mm256_shuffle_epi8(t.fold[0], low),
+                                                   _mm256_shuffle_epi8(t.fold[1], low), bit5),
+                                k.foldVector);
+    offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
+    const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
+    const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+    __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
+    // The byte after a pair's first letter or a lead writes its trail.
+    const std::uint32_t previousStarts = (previousFolds | previousWide) >> 31;
+    first = _mm256_blendv_epi8(
+        first, ByteBefore(second, _mm256_set1_epi8(static_cast<char>(previousTrail))),
+        ByteBefore(Or(k.foldVector, k.wideVector),
+                   _mm256_set1_epi8(static_cast<char>(previousStarts != 0 ? 0xFF : 0))));
+    const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
+    const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
+    if (dropped == 0) {
+      o = detail::Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
+      o = detail::Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
+      o = detail::Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
+      o = detail::Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
+    } else {
+      const std::uint32_t keep = ~dropped;
+      o = detail::Pack(_mm256_castsi256_si128(slotsLow), detail::Interleave(keep, twoBits, 0), o);
+      o = detail::Pack(_mm256_castsi256_si128(slotsHigh), detail::Interleave(keep, twoBits, 8), o);
+      o = detail::Pack(_mm256_extracti128_si256(slotsLow, 1), detail::Interleave(keep, twoBits, 16),
+                       o);
+      o = detail::Pack(_mm256_extracti128_si256(slotsHigh, 1),
+                       detail::Interleave(keep, twoBits, 24), o);
+    }
+    ++count;
+    if (stopAt < n) break;
+    previousLetters = letterBytes;
+    previousDigits = k.digit;
+    previousWide = k.wide;
+    previousFolds = k.folds;
+    previousDzh = k.dzh;
+    previousThree = k.three;
+    previousTrail = static_cast<unsigned char>(_mm256_extract_epi8(second, 31));
+    if (count == kBatch) {
+      FirstSplit(s, n, pairs, pairCount, rules, stopAt);
+      if (stopAt < n) break;
+      batchStart = LastSpaceBefore(records, count, n, batchStart);
+      count = pairCount = 0;
+    }
+  }
+  FirstSplit(s, n, pairs, pairCount, rules, stopAt);
+  const End end = LastSpaceBefore(records, count, stopAt, batchStart);
+  return {end.taken, end.written};
+}
+
+}  // namespace tavrik::accurate
+
+#else
+
+namespace tavrik::accurate {
+
+LatinRunsResult LatinRuns(const unsigned char*, std::size_t, unsigned char*, const CPairRules&) {
+  return {};
+}
+
+}  // namespace tavrik::accurate
+
+#endif
