@@ -174,7 +174,14 @@ bool MayKeepApart(const unsigned char* s, std::size_t j, std::uint32_t letters,
   // The word's first letter may be a capital.
   const std::size_t at = run < 8 ? run - 2 : 7;
   key += std::uint64_t{kKeyTables.up[(key >> (8 * at)) & 0xFF]} << (8 * at);
-  return rules.MaySplit(key);
+  // The two bytes after j, as far as the word goes (s[j + 2] is there).
+  std::uint32_t after = 0;
+  if (IsLatinRunsLetterByte(s, j + 1)) {
+    after = s[j + 1] < 0x80 ? s[j + 1] | 0x20u : s[j + 1];
+    if (IsLatinRunsLetterByte(s, j + 2))
+      after |= (s[j + 2] < 0x80 ? s[j + 2] | 0x20u : s[j + 2]) << 8;
+  }
+  return rules.MaySplit(key, after);
 }
 
 // Whether the rules keep a pair of the word around s[j], the second letter
@@ -372,8 +379,8 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   std::size_t stopAt = n;           // the first byte the blocks do not take
   BlockRecord records[kBatch];
   std::size_t count = 0;
-  // Up to 16 pairs a block, and room for four written at once.
-  Pair pairs[kBatch * kPlainBlock / 2 + 4];
+  // Up to 16 pairs a block, and room for two written at once.
+  Pair pairs[kBatch * kPlainBlock / 2 + 2];
   std::size_t pairCount = 0;
   std::size_t spaceBlock = 0;  // the last block with a space
   std::size_t p = 0;
@@ -394,7 +401,13 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     const std::uint32_t letterBytes = k.letter | k.wide | secondOfWide;
     const std::uint32_t wideSmall = k.wide & ~k.wideCapital;
     const std::uint32_t smallOrWide = k.small | wideSmall;
-    const std::uint32_t small32 = SmallAt(b + 32);
+    // Whether the bytes after the block start small letters, where a
+    // capital at its end needs it.
+    std::uint32_t small32 = 0, small33 = 0;
+    if ((((k.letter & ~k.small) >> 31) | (k.wideCapital >> 30)) != 0) {
+      small32 = SmallAt(b + 32);
+      small33 = SmallAt(b + 33);
+    }
     // Small letters (the second byte of a letter goes with its lead, which
     // comes first), spaces, punctuation, and a full stop before a space.
     std::uint32_t ok = smallOrWide | secondOfWide | k.pass | k.space |
@@ -412,8 +425,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
       if (!letterAfter && !IsRomanLetter(b[at])) ok |= a & -a;
     }
-    ok |= k.wideCapital & wordStart &
-          ((smallOrWide >> 2) | (small32 << 30) | (SmallAt(b + 33) << 31));
+    ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
     const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
     if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
       // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
@@ -436,17 +448,17 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
     records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
     {
-      // The pairs, four without a branch (most blocks have fewer).
+      // The pairs, two without a branch (most blocks have no more).
       const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
       std::uint32_t rest = seconds;
       Pair* w = pairs + pairCount;
-      for (int q = 0; q < 4; ++q) {
+      for (int q = 0; q < 2; ++q) {
         const std::size_t bit = _tzcnt_u32(rest);
         w[q] = {static_cast<std::uint32_t>(p + bit),
                 static_cast<std::uint32_t>(letters >> (bit + 1))};
         rest &= rest - 1;
       }
-      for (Pair* more = w + 4; rest != 0; rest &= rest - 1) {
+      for (Pair* more = w + 2; rest != 0; rest &= rest - 1) {
         const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
         *more++ = {static_cast<std::uint32_t>(p + bit),
                    static_cast<std::uint32_t>(letters >> (bit + 1))};

@@ -85,6 +85,7 @@ CPairRules::CPairRules(const char8_t* const* rules, std::size_t count) {
 
 void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
   m_splitFilter.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  m_splitAfter.assign(m_splitFilter.size(), 0);
   m_before.assign(65536 / 64, 0);
   // The last bytes of letters: ASCII and the second bytes of č ć đ š ž
   // and their capitals; any other byte before a word's first letter.
@@ -112,8 +113,23 @@ void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
     for (std::size_t k = 0; k < kPairKeyBytes && k < bytes.size(); ++k) {
       key |= std::uint64_t{bytes[bytes.size() - 1 - k]} << (8 * k);
     }
-    const std::size_t hash = FilterHash(key);
-    m_splitFilter[hash / 64] |= std::uint64_t{1} << (hash % 64);
+    // The two bytes after, 0 past a rule of the whole word.
+    std::uint32_t after = 0;
+    std::size_t known = 0;
+    for (const char8_t* a = s + 2; known < 2 && *a != 0; ++a) {
+      if (*a == u8'$') {
+        known = 2;
+        break;
+      }
+      after |= std::uint32_t{static_cast<unsigned char>(*a)} << (8 * known++);
+    }
+    if (known < 2) {
+      const std::size_t hash = FilterHash(key);
+      m_splitFilter[hash / 64] |= std::uint64_t{1} << (hash % 64);
+    } else {
+      const std::size_t hash = FilterHash(key | std::uint64_t{after} << 48);
+      m_splitAfter[hash / 64] |= std::uint64_t{1} << (hash % 64);
+    }
     // The two bytes before the pair's first letter, or whatever is no
     // letter where the word starts there.
     const std::size_t before = bytes.size() - 2;  // the bytes before the first letter

@@ -19,8 +19,9 @@ std::uint8_t RuleLetter(char32_t c);
 inline constexpr std::size_t kRuleWordMax = 48;
 // A pair's key: the last kPairKeyBytes bytes of its word in small letters
 // in UTF-8, up to and with the first byte of its second letter, that one
-// lowest, 0 for those before the word. Enough to tell the few words the
-// rules keep apart from the many they fold.
+// lowest, 0 for those before the word; and the two bytes after that one,
+// small, 0 from the word's end. Enough to tell the few words the rules
+// keep apart from the many they fold.
 inline constexpr std::size_t kPairKeyBytes = 6;
 
 class CPairRules {
@@ -43,11 +44,13 @@ class CPairRules {
     return (m_before[bit / 64] >> (bit % 64)) & 1u;
   }
 
-  // Whether a rule may keep a pair apart, by the key of its letters
-  // (above): false means it folds, true asks Mark.
-  bool MaySplit(std::uint64_t key) const {
-    const std::size_t hash = FilterHash(key);
-    return (m_splitFilter[hash / 64] >> (hash % 64)) & 1u;
+  // Whether a rule may keep a pair apart, by the key of its letters and
+  // the two bytes after (above): false means it folds, true asks Mark.
+  bool MaySplit(std::uint64_t key, std::uint32_t after) const {
+    const std::size_t any = FilterHash(key);
+    const std::size_t these = FilterHash(key | std::uint64_t{after} << 48);
+    return ((m_splitFilter[any / 64] >> (any % 64)) | (m_splitAfter[these / 64] >> (these % 64))) &
+           1u;
   }
 
  private:
@@ -65,8 +68,12 @@ class CPairRules {
   std::vector<std::uint16_t> m_next;       // node * kRuleLetters + letter -> node, 0 none
   std::vector<std::uint32_t> m_markStart;  // node -> first of its marks, node + 1 past
   std::vector<Mark_> m_marks;
-  std::vector<std::uint64_t> m_splitFilter;  // bits by the hash of the keys of split marks
-  std::vector<std::uint64_t> m_before;       // bits by c3 c2 (MaySplitAfter)
+  // Bits by the hash of the keys of the split marks, of those followed by
+  // fewer than two bytes of the rule (any bytes after), and of the others
+  // with those two bytes.
+  std::vector<std::uint64_t> m_splitFilter;
+  std::vector<std::uint64_t> m_splitAfter;
+  std::vector<std::uint64_t> m_before;  // bits by c3 c2 (MaySplitAfter)
 };
 
 // The nj/lj/dž rules and the dj rules, built once.
