@@ -9,26 +9,13 @@
 
 #include <immintrin.h>
 
+#include "engine/simd_bytes.h"
 #include "engine/simd_pack.h"
 
 #define TAVRIK_SIMD __attribute__((target("avx2,bmi,popcnt")))
 
 namespace tavrik::detail {
 namespace {
-
-TAVRIK_SIMD inline __m256i Load(const unsigned char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-TAVRIK_SIMD inline __m256i Table(const unsigned char* t) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
-}
-TAVRIK_SIMD inline __m256i Set(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
-TAVRIK_SIMD inline __m256i Is(__m256i x, int c) { return _mm256_cmpeq_epi8(x, Set(c)); }
-TAVRIK_SIMD inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-TAVRIK_SIMD inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-TAVRIK_SIMD inline std::uint32_t Bits(__m256i x) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
-}
 
 // Each byte the one before it, 0 before the first.
 TAVRIK_SIMD inline __m256i ByteBefore(__m256i x) {

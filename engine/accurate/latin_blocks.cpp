@@ -13,12 +13,22 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "engine/simd_bytes.h"
 #include "engine/simd_pack.h"
 
 #define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 namespace tavrik::accurate {
 namespace {
+
+using detail::And;
+using detail::Bits;
+using detail::Is;
+using detail::Load;
+using detail::Or;
+using detail::Set;
+using detail::Table;
+using detail::Within;
 
 // What a byte is, by its two nibbles: a class's bit is set in both
 // tables' entries (each class has one high nibble).
@@ -93,27 +103,10 @@ const Tables& TablesOf() {
   return tables;
 }
 
-TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-TAVRIK_AVX2 inline __m256i Table(const unsigned char* t) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
-}
-TAVRIK_AVX2 inline __m256i Set(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
-TAVRIK_AVX2 inline __m256i Is(__m256i x, int c) { return _mm256_cmpeq_epi8(x, Set(c)); }
-TAVRIK_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-TAVRIK_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-TAVRIK_AVX2 inline std::uint32_t Bits(__m256i x) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
-}
 // Bit k of each byte, as a bit a byte.
 template <int k>
 TAVRIK_AVX2 inline std::uint32_t BitOf(__m256i x) {
   return Bits(_mm256_slli_epi16(x, 7 - k));
-}
-// ASCII bytes from lo to hi (the others are negative).
-TAVRIK_AVX2 inline __m256i Within(__m256i x, int lo, int hi) {
-  return And(_mm256_cmpgt_epi8(x, Set(lo - 1)), _mm256_cmpgt_epi8(Set(hi + 1), x));
 }
 // Each byte of x the one before it, the first the last of before.
 TAVRIK_AVX2 inline __m256i ByteBefore(__m256i x, __m256i before) {

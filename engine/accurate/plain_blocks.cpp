@@ -1,4 +1,5 @@
-// The AVX2 blocks of the byte paths. Functions carry a target attribute
+// The AVX2 blocks of the Cyrillic to Latin byte path, and whether the
+// blocks of the byte paths run here. Functions carry a target attribute
 // instead of the file being built for AVX2, so nothing shared with other
 // files is compiled with instructions the processor may lack.
 #include "engine/accurate/plain_blocks.h"
@@ -14,32 +15,22 @@
 
 #include <immintrin.h>
 
+#include "engine/simd_bytes.h"
+
 #define TAVRIK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 namespace tavrik::accurate {
 namespace {
 
-TAVRIK_AVX2 inline __m256i Load(const unsigned char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-TAVRIK_AVX2 inline __m256i Is(__m256i x, unsigned char c) {
-  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(c)));
-}
-// ASCII bytes from lo to hi (non-ASCII bytes are negative).
-TAVRIK_AVX2 inline __m256i Within(__m256i x, char lo, char hi) {
-  return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(lo - 1))),
-                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), x));
-}
-TAVRIK_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-TAVRIK_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+using detail::And;
+using detail::Bits;
+using detail::Is;
+using detail::Load;
+using detail::Or;
+using detail::Table;
+using detail::Within;
+
 TAVRIK_AVX2 inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
-TAVRIK_AVX2 inline __m256i Table(const unsigned char* t) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
-}
-TAVRIK_AVX2 inline __m256i SpaceOf(__m256i x) { return Or(Is(x, ' '), Is(x, '\n')); }
-TAVRIK_AVX2 inline unsigned Bits(__m256i x) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(x));
-}
 
 // The Latin of U+0400-U+045F by 16-entry tables of the index (D1: 64 +)
 // the low six bits of the second byte: the byte the lead gives (0 for a
