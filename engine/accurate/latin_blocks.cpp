@@ -376,6 +376,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   Pair pairs[kBatch * kPlainBlock / 2 + 2];
   std::size_t pairCount = 0;
   std::size_t spaceBlock = 0;  // the last block with a space
+  // Only pairs after a letter, unless a rule keeps a pair that starts a
+  // word apart.
+  const std::uint32_t anyPair = rules.SplitsAtWordStart() ? ~0u : 0u;
   std::size_t p = 0;
   for (;; p += kPlainBlock) {
     if (p + kPlainBlock + 3 > n) {
@@ -418,7 +421,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
       if (!letterAfter && !IsRomanLetter(b[at])) ok |= a & -a;
     }
-    ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
+    if (k.wideCapital != 0) {
+      ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
+    }
     const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
     if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
       // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
@@ -441,9 +446,12 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
     records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
     {
-      // The pairs, two without a branch (most blocks have no more).
+      // The pairs the rules may be asked of, two without a branch (most
+      // blocks have no more).
       const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
-      std::uint32_t rest = seconds;
+      const std::uint32_t asked =
+          seconds & ((letterBytes << 2) | (previousLetters >> 30) | anyPair);
+      std::uint32_t rest = asked;
       Pair* w = pairs + pairCount;
       for (int q = 0; q < 2; ++q) {
         const std::size_t bit = _tzcnt_u32(rest);
@@ -456,7 +464,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         *more++ = {static_cast<std::uint32_t>(p + bit),
                    static_cast<std::uint32_t>(letters >> (bit + 1))};
       }
-      pairCount += static_cast<std::size_t>(__builtin_popcount(seconds));
+      pairCount += static_cast<std::size_t>(__builtin_popcount(asked));
     }
     const __m256i v = k.v;
     const __m256i low = And(v, Set(0x0F));

@@ -137,6 +137,7 @@ void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
     if (before == 0) {
       // A pair at the start of a word: any bytes before it.
       m_before.assign(m_before.size(), ~std::uint64_t{0});
+      m_splitsAtWordStart = true;
       continue;
     }
     for (unsigned b = 0; b < 256; ++b) {

@@ -44,6 +44,10 @@ class CPairRules {
     return (m_before[bit / 64] >> (bit % 64)) & 1u;
   }
 
+  // Whether a rule keeps a pair that starts a word apart; if none does, a
+  // pair asks the two calls here only after a letter.
+  bool SplitsAtWordStart() const { return m_splitsAtWordStart; }
+
   // Whether a rule may keep a pair apart, by the key of its letters and
   // the two bytes after (above): false means it folds, true asks Mark.
   bool MaySplit(std::uint64_t key, std::uint32_t after) const {
@@ -74,6 +78,7 @@ class CPairRules {
   std::vector<std::uint64_t> m_splitFilter;
   std::vector<std::uint64_t> m_splitAfter;
   std::vector<std::uint64_t> m_before;  // bits by c3 c2 (MaySplitAfter)
+  bool m_splitsAtWordStart = false;
 };
 
 // The nj/lj/dž rules and the dj rules, built once.
