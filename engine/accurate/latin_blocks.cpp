@@ -367,9 +367,11 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   // what its last are followed by read from the three bytes after it.
   std::uint32_t previousLetters = 0, previousDigits = 0, previousWide = 0;
   std::uint32_t previousFolds = 0, previousDzh = 0, previousThree = 0;
-  unsigned char previousTrail = 0;  // of a letter that starts at the last byte
-  End batchStart;                   // after the last space before the batch
-  std::size_t stopAt = n;           // the first byte the blocks do not take
+  // Of the block before: each byte's trail byte, and where a letter starts
+  // whose trail the next byte writes.
+  __m256i previousSecond = _mm256_setzero_si256(), previousStarts = _mm256_setzero_si256();
+  End batchStart;          // after the last space before the batch
+  std::size_t stopAt = n;  // the first byte the blocks do not take
   BlockRecord records[kBatch];
   std::size_t count = 0;
   // Up to 16 pairs a block, and room for two written at once.
@@ -484,11 +486,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
     __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
     // The byte after a pair's first letter or a lead writes its trail.
-    const std::uint32_t previousStarts = (previousFolds | previousWide) >> 31;
-    first = _mm256_blendv_epi8(
-        first, ByteBefore(second, _mm256_set1_epi8(static_cast<char>(previousTrail))),
-        ByteBefore(Or(k.foldVector, k.wideVector),
-                   _mm256_set1_epi8(static_cast<char>(previousStarts != 0 ? 0xFF : 0))));
+    const __m256i starts = Or(k.foldVector, k.wideVector);
+    first = _mm256_blendv_epi8(first, ByteBefore(second, previousSecond),
+                               ByteBefore(starts, previousStarts));
     const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
     const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
     if (dropped == 0) {
@@ -513,7 +513,8 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     previousFolds = k.folds;
     previousDzh = k.dzh;
     previousThree = k.three;
-    previousTrail = static_cast<unsigned char>(_mm256_extract_epi8(second, 31));
+    previousSecond = second;
+    previousStarts = starts;
     if (count == kBatch) {
       FirstSplit(s, n, pairs, pairCount, rules, stopAt);
       if (stopAt < n) break;
