@@ -95,7 +95,7 @@ void CheckGeneral(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   ConversionReport whole, plain, pieces;
   const std::string converted = ConvertString(params, text, &whole);
-  if (!params.accurate) Check(ConvertString(params, text, &plain, true) == converted);
+  Check(ConvertString(params, text, &plain, true) == converted);
   const std::string chunked = Chunked(params, data + 2, size - 2, chunk, pieces);
   Check(chunked == converted);
   Check(pieces.stopped == whole.stopped);
