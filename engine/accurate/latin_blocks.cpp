@@ -359,7 +359,7 @@ void FirstSplit(const unsigned char* s, std::size_t n, const Pair* pairs, std::s
 }  // namespace
 
 TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
-                                      const CPairRules& rules) {
+                                      const CPairRules& rules, const CLatinRunsWords& words) {
   const Vectors t = VectorsOf(TablesOf());
   unsigned char* const o0 = o;
   // The blocks go 32 bytes at a time. What a block's first bytes follow
@@ -421,7 +421,10 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
       const unsigned char after = b[at + 1];
       const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
-      if (!letterAfter && !IsRomanLetter(b[at])) ok |= a & -a;
+      if (!letterAfter &&
+          (!IsRomanLetter(b[at]) || (b[at] == 'I' && words.ConvertsAloneI(s, n, p + at)))) {
+        ok |= a & -a;
+      }
     }
     if (k.wideCapital != 0) {
       ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
@@ -533,7 +536,8 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
 
 namespace tavrik::accurate {
 
-LatinRunsResult LatinRuns(const unsigned char*, std::size_t, unsigned char*, const CPairRules&) {
+LatinRunsResult LatinRuns(const unsigned char*, std::size_t, unsigned char*, const CPairRules&,
+                          const CLatinRunsWords&) {
   return {};
 }
 

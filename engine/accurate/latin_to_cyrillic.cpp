@@ -43,6 +43,9 @@ constexpr const char* kNumberedNouns[] = {
     "kategorije", "tačka",     "stav",   "vek",      "veka",    "vijek",    "vijeka",
     "pododeljak", "svezak",    "sveska", "sveske",   "čin"};
 
+// Words a Roman numeral comes before (XXI vek), by their start.
+constexpr const char* kCenturyWords[] = {"vek", "vijek", "stolje", "stoleć", "milenij"};
+
 bool IsMarker(char32_t c, bool tagged) { return c == U'_' || c == U'~' || (c == U'&' && !tagged); }
 bool IsJoiner(char32_t c) { return c == U'-' || c == U'\'' || c == U'’'; }
 
@@ -86,7 +89,7 @@ struct NextWord {
   std::size_t length = 0;
 };
 
-class CLatinToCyrillic final : public CLatinToCyrillicStage {
+class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWords {
  public:
   explicit CLatinToCyrillic(const AccurateOptions& options)
       : m_options(options), m_table(ClassTable()), m_pairs(DigraphRules()), m_dj(DjRules()) {}
@@ -236,7 +239,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
         p += len;
         // Whole blocks from here, where the processor has them.
         if (m_blocks) {
-          const LatinRunsResult blocks = LatinRuns(s + p, n - p, o, m_pairs);
+          const LatinRunsResult blocks = LatinRuns(s + p, n - p, o, m_pairs, *this);
           if (blocks.taken > 0) {
             // A letter past ASCII there starts with C4 or C5, and the
             // punctuation they take (E2 ...) has neither byte.
@@ -346,6 +349,65 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
       m_prevLength = count <= kPrevWordMax ? count : 0;
     }
     return {runStart, static_cast<std::size_t>(oRun - d)};
+  }
+
+  // As StaysLatinInCapitals decides I, from the bytes: it stays Latin
+  // after a word in title case (Petar I), after a noun that numbers
+  // (poglavlje I) and before a century (I vek).
+  bool ConvertsAloneI(const unsigned char* s, std::size_t n, std::size_t at) const override {
+    auto isBreak = [](unsigned char b) { return b >= 0x0A && b <= 0x0D; };
+    // The word before, past what is no letter (one before s is not known
+    // here; no word before a line break counts).
+    std::size_t q = at;
+    bool wordBefore = true;
+    for (; q > 0 && !IsLatinRunsLetterByte(s, q - 1); --q) {
+      if (isBreak(s[q - 1])) {
+        wordBefore = false;
+        break;
+      }
+      if (s[q - 1] >= 0x80) return false;
+    }
+    if (wordBefore) {
+      if (q == 0) return false;
+      std::size_t start = q;
+      while (start > 0 && IsLatinRunsLetterByte(s, start - 1)) --start;
+      unsigned char lower[kPrevWordMax * 2];
+      const std::size_t length = q - start;
+      if (length > sizeof lower) return false;
+      for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char b = s[start + k];
+        lower[k] = b < 0x80 ? static_cast<unsigned char>(b | 0x20) : b;
+      }
+      // Č Ć Đ Š Ž: second bytes one below those of č ć đ š ž.
+      const bool wide = s[start] >= 0x80;
+      const unsigned char second = wide ? s[start + 1] : 0;
+      const bool capital = wide ? second == 0x8C || second == 0x86 || second == 0x90 ||
+                                      second == 0xA0 || second == 0xBD
+                                : s[start] <= 'Z';
+      if (wide && capital) ++lower[1];
+      if (capital && length > (wide ? 2u : 1u)) return false;  // title case
+      for (const char* noun : kNumberedNouns) {
+        if (std::strlen(noun) == length && std::memcmp(noun, lower, length) == 0) return false;
+      }
+    }
+    // The word after, as Next finds it.
+    std::size_t r = at + 1;
+    for (; r < n && r - (at + 1) < kGapLook && !IsLatinRunsLetterByte(s, r); ++r) {
+      if (isBreak(s[r])) return true;
+      if (s[r] >= 0x80) return false;
+    }
+    if (r - (at + 1) >= kGapLook) return true;
+    for (const char* century : kCenturyWords) {
+      const std::size_t length = std::strlen(century);
+      if (r + length > n) return false;
+      bool same = true;
+      for (std::size_t k = 0; k < length && same; ++k) {
+        const unsigned char b = s[r + k];
+        same = (b < 0x80 ? (b | 0x20) : b) == static_cast<unsigned char>(century[k]);
+      }
+      if (same) return false;
+    }
+    return true;
   }
 
  private:
@@ -890,8 +952,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage {
   }
 
   bool IsCenturyWord(const NextWord& next) const {
-    static constexpr const char* kWords[] = {"vek", "vijek", "stolje", "stoleć", "milenij"};
-    for (const char* word : kWords) {
+    for (const char* word : kCenturyWords) {
       std::size_t i = 0;
       std::size_t k = 0;
       while (word[i] != 0 && k < next.length) {

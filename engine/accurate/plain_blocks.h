@@ -33,16 +33,27 @@ struct LatinRunsResult {
   std::size_t written = 0;  // destination bytes
 };
 
+// What LatinRuns asks of the rules besides the pairs.
+class CLatinRunsWords {
+ public:
+  // Whether the capital I alone at s[at] (followed by no letter) converts,
+  // as the conjunction, by the words around it within s[0, n); false where
+  // that cannot be told from them.
+  virtual bool ConvertsAloneI(const unsigned char* s, std::size_t n, std::size_t at) const = 0;
+
+ protected:
+  ~CLatinRunsWords() = default;
+};
+
 // Latin to Cyrillic, from s (s[-1] a space or line break) while blocks
 // from there hold what the plain steps take: words of small letters after
 // an optional capital (no q w x y), a capital alone that is no Roman
-// numeral, digits apart from letters, spaces, , . (before a space) ! ? ;
-// ( ) " - and „ “ ” – — …. Each block is taken up to and with its last
-// space or line break; pairs l+j, n+j, d+ž fold unless the rules keep one
-// of the word apart, where the blocks end before the word. Reads s[n - 1]
-// at most; o needs room for two bytes a source byte and 64 more.
+// numeral (or is I where words says it converts), digits apart from letters, spaces, , . (before a
+// space) ! ? ; ( ) " - and „ “ ” – — …. Each block is taken up to and with its last space or line
+// break; pairs l+j, n+j, d+ž fold unless the rules keep one of the word apart, where the blocks end
+// before the word. Reads s[n - 1] at most; o needs room for two bytes a source byte and 64 more.
 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
-                          const CPairRules& rules);
+                          const CPairRules& rules, const CLatinRunsWords& words);
 
 // Cyrillic to Latin, from s (s[-1] and s[32] readable, s at the start of
 // a code point): the bytes up to and with the last ASCII byte that is no

@@ -466,7 +466,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "Čačak", "Šenjang", "Ž", "Džon", "udžbenik", "nadživeti", "odjednom", "Konjugacija",
       "injekcija", "konj", "(zagrada)", "\"navod\"", "pitanje?", "tačka;", "crno-beli", "2026",
       "3d", "a1", "\t", "…", "V.", "A,", "x",
-      "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+      "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
+      "I onda", "član I", "I,", "Šta I"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -515,7 +516,7 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
 TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
   const std::string sample =
       "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
-      "U 2026. odjednom Đorđe? injekcija … Njegoš ";
+      "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
