@@ -337,7 +337,7 @@ End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t l
 
 // The pairs before stopAt, apart from the blocks' steps: stopAt moves to
 // the start of the first word whose pair the rules keep apart. Most pairs
-// go on the two bytes before them, most of the rest on the key.
+// are told by the two bytes before them, most of the rest by the key.
 void FirstSplit(const unsigned char* s, std::size_t n, const Pair* pairs, std::size_t count,
                 const CPairRules& rules, std::size_t& stopAt) {
   for (std::size_t q = 0; q < count; ++q) {

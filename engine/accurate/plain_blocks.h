@@ -45,13 +45,15 @@ class CLatinRunsWords {
   ~CLatinRunsWords() = default;
 };
 
-// Latin to Cyrillic, from s (s[-1] a space or line break) while blocks
-// from there hold what the plain steps take: words of small letters after
+// Latin to Cyrillic, from s (s[-1] a space or line break): the text up
+// to and with the last space or line break before the first byte the
+// plain steps would look closer at. It takes words of small letters after
 // an optional capital (no q w x y), a capital alone that is no Roman
-// numeral (or is I where words says it converts), digits apart from letters, spaces, , . (before a
-// space) ! ? ; ( ) " - and „ “ ” – — …. Each block is taken up to and with its last space or line
-// break; pairs l+j, n+j, d+ž fold unless the rules keep one of the word apart, where the blocks end
-// before the word. Reads s[n - 1] at most; o needs room for two bytes a source byte and 64 more.
+// numeral (or an I that words says converts), digits apart from letters,
+// spaces, , . (before a space) ! ? ; ( ) " - and „ “ ” – — …; pairs l+j,
+// n+j, d+ž fold unless the rules keep one of their word apart, where the
+// text taken ends before the word. Reads s[-1] to s[n - 1]; o needs room
+// for two bytes a source byte and 64 more.
 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
                           const CPairRules& rules, const CLatinRunsWords& words);
 
