@@ -9,7 +9,7 @@
 
 #define TAVRIK_SIMD_BYTES __attribute__((target("avx2,bmi,popcnt")))
 
-namespace tavrik::detail {
+namespace tavrik::simd {
 
 TAVRIK_SIMD_BYTES inline __m256i Load(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -31,4 +31,4 @@ TAVRIK_SIMD_BYTES inline std::uint32_t Bits(__m256i x) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
 }
 
-}  // namespace tavrik::detail
+}  // namespace tavrik::simd

@@ -17,6 +17,8 @@
 namespace tavrik::detail {
 namespace {
 
+using namespace tavrik::simd;
+
 // Each byte the one before it, 0 before the first.
 TAVRIK_SIMD inline __m256i ByteBefore(__m256i x) {
   const __m256i lanes =

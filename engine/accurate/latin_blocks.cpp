@@ -21,14 +21,7 @@
 namespace tavrik::accurate {
 namespace {
 
-using detail::And;
-using detail::Bits;
-using detail::Is;
-using detail::Load;
-using detail::Or;
-using detail::Set;
-using detail::Table;
-using detail::Within;
+using namespace tavrik::simd;
 
 // What a byte is, by its two nibbles: a class's bit is set in both
 // tables' entries (each class has one high nibble).

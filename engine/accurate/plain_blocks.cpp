@@ -22,13 +22,7 @@
 namespace tavrik::accurate {
 namespace {
 
-using detail::And;
-using detail::Bits;
-using detail::Is;
-using detail::Load;
-using detail::Or;
-using detail::Table;
-using detail::Within;
+using namespace tavrik::simd;
 
 TAVRIK_AVX2 inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
 
