@@ -22,14 +22,15 @@ bool StartsWith(const char32_t* text, std::size_t n, const char* prefix) {
 // File name endings and top-level domains that a word of prose does not
 // end in after a dot with no space.
 constexpr const char* kEndings[] = {
-    "txt", "md", "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx",
-    "rtf", "csv", "tsv", "xml", "json", "yaml", "yml", "ini", "conf", "cfg", "log", "html",
-    "htm", "css", "js", "ts", "py", "sh", "bat", "exe", "dll", "so", "cpp", "hpp", "cc",
-    "cxx", "java", "rs", "go", "rb", "pl", "php", "sql", "zip", "gz", "tgz", "bz2", "xz",
-    "7z", "rar", "tar", "iso", "deb", "rpm", "png", "jpg", "jpeg", "gif", "bmp", "svg",
-    "tif", "tiff", "webp", "ico", "mp3", "mp4", "ogg", "wav", "flac", "avi", "mkv", "mov",
-    "webm", "srt", "sub", "ttf", "otf", "po", "mo", "desktop", "service", "img", "apk",
-    "jar", "com", "org", "net", "info", "edu", "gov", "io", "eu", "ba", "hr", "me", "uk", "de",
+    "txt",  "md",   "pdf", "doc",  "docx",    "odt",     "ods",  "odp", "xls",  "xlsx", "ppt",
+    "pptx", "rtf",  "csv", "tsv",  "xml",     "json",    "yaml", "yml", "ini",  "conf", "cfg",
+    "log",  "html", "htm", "css",  "js",      "ts",      "py",   "sh",  "bat",  "exe",  "dll",
+    "so",   "cpp",  "hpp", "cc",   "cxx",     "java",    "rs",   "go",  "rb",   "pl",   "php",
+    "sql",  "zip",  "gz",  "tgz",  "bz2",     "xz",      "7z",   "rar", "tar",  "iso",  "deb",
+    "rpm",  "png",  "jpg", "jpeg", "gif",     "bmp",     "svg",  "tif", "tiff", "webp", "ico",
+    "mp3",  "mp4",  "ogg", "wav",  "flac",    "avi",     "mkv",  "mov", "webm", "srt",  "sub",
+    "ttf",  "otf",  "po",  "mo",   "desktop", "service", "img",  "apk", "jar",  "com",  "org",
+    "net",  "info", "edu", "gov",  "io",      "eu",      "ba",   "hr",  "me",   "uk",   "de",
 };
 
 bool IsKnownEnding(const char32_t* text, std::size_t n) {
@@ -40,14 +41,14 @@ bool IsKnownEnding(const char32_t* text, std::size_t n) {
 }
 
 bool IsOpening(char32_t c) {
-  return c == U'(' || c == U'[' || c == U'"' || c == U'\'' || c == U'<' || c == U'«' ||
-         c == U'»' || c == U'„' || c == U'“' || c == U'‘' || c == U'‚' || c == U'*';
+  return c == U'(' || c == U'[' || c == U'"' || c == U'\'' || c == U'<' || c == U'«' || c == U'»' ||
+         c == U'„' || c == U'“' || c == U'‘' || c == U'‚' || c == U'*';
 }
 
 bool IsClosing(char32_t c) {
-  return c == U'.' || c == U',' || c == U';' || c == U':' || c == U'!' || c == U'?' ||
-         c == U')' || c == U']' || c == U'"' || c == U'\'' || c == U'>' || c == U'»' ||
-         c == U'«' || c == U'“' || c == U'”' || c == U'’' || c == U'…' || c == U'*';
+  return c == U'.' || c == U',' || c == U';' || c == U':' || c == U'!' || c == U'?' || c == U')' ||
+         c == U']' || c == U'"' || c == U'\'' || c == U'>' || c == U'»' || c == U'«' || c == U'“' ||
+         c == U'”' || c == U'’' || c == U'…' || c == U'*';
 }
 
 bool IsUrl(const char32_t* t, std::size_t n) {
@@ -85,8 +86,8 @@ bool IsEmail(const char32_t* t, std::size_t n) {
 
 bool IsPath(const char32_t* t, std::size_t n) {
   if (n < 2) return false;
-  if (t[0] == U'/' || StartsWith(t, n, "~/") || StartsWith(t, n, "./") ||
-      StartsWith(t, n, "../") || StartsWith(t, n, "\\\\")) {
+  if (t[0] == U'/' || StartsWith(t, n, "~/") || StartsWith(t, n, "./") || StartsWith(t, n, "../") ||
+      StartsWith(t, n, "\\\\")) {
     for (std::size_t i = 1; i < n; ++i) {
       if (IsAsciiLetter(t[i]) || IsDigit(t[i])) return true;
     }
@@ -130,8 +131,8 @@ std::size_t PrintfTail(const char32_t* t, std::size_t n, std::size_t i) {
   }
   if (i + 1 < n && ((t[i] == U'h' && t[i + 1] == U'h') || (t[i] == U'l' && t[i + 1] == U'l'))) {
     i += 2;
-  } else if (i + 2 < n && t[i] == U'I' && ((t[i + 1] == U'6' && t[i + 2] == U'4') ||
-                                          (t[i + 1] == U'3' && t[i + 2] == U'2'))) {
+  } else if (i + 2 < n && t[i] == U'I' &&
+             ((t[i + 1] == U'6' && t[i + 2] == U'4') || (t[i + 1] == U'3' && t[i + 2] == U'2'))) {
     i += 3;
   } else if (i < n && (t[i] == U'h' || t[i] == U'l' || t[i] == U'L' || t[i] == U'q' ||
                        t[i] == U'j' || t[i] == U'z' || t[i] == U't')) {
@@ -237,11 +238,21 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n) {
 
 bool IsRomanNumeral(const char32_t* w, std::size_t n) {
   // Thousands, hundreds, tens, ones: each digit one of its written forms.
-  static constexpr const char* kOnes[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
-  static constexpr const char* kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
-  static constexpr const char* kHundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
+  static constexpr const char* kOnes[] = {"",  "I",  "II",  "III",  "IV",
+                                          "V", "VI", "VII", "VIII", "IX"};
+  static constexpr const char* kTens[] = {"",  "X",  "XX",  "XXX",  "XL",
+                                          "L", "LX", "LXX", "LXXX", "XC"};
+  static constexpr const char* kHundreds[] = {"",  "C",  "CC",  "CCC",  "CD",
+                                              "D", "DC", "DCC", "DCCC", "CM"};
   static constexpr const char* kThousands[] = {"", "M", "MM", "MMM"};
   if (n == 0 || n > 15) return false;
+  // Most words in capitals have a letter that is no numeral's.
+  for (std::size_t k = 0; k < n; ++k) {
+    const char32_t c = w[k];
+    if (c != U'I' && c != U'V' && c != U'X' && c != U'L' && c != U'C' && c != U'D' && c != U'M') {
+      return false;
+    }
+  }
   std::size_t i = 0;
   auto take = [&](const char* const* forms, int count) {
     std::size_t best = 0;
@@ -249,7 +260,8 @@ bool IsRomanNumeral(const char32_t* w, std::size_t n) {
       const std::size_t m = std::strlen(forms[f]);
       if (m > best && m <= n - i) {
         bool same = true;
-        for (std::size_t k = 0; k < m; ++k) same = same && w[i + k] == static_cast<char32_t>(forms[f][k]);
+        for (std::size_t k = 0; k < m; ++k)
+          same = same && w[i + k] == static_cast<char32_t>(forms[f][k]);
         if (same) best = m;
       }
     }
