@@ -38,7 +38,7 @@ std::uint8_t RuleLetter(char32_t c) {
   }
 }
 
-CPairRules::CPairRules(const char8_t* const* rules, std::size_t count) {
+CPairRules::CPairRules(const char8_t* const* rules, std::size_t count, Filters filters) {
   std::vector<std::vector<Mark_>> marks(1);
   m_next.assign(kRuleLetters, 0);
   for (std::size_t r = 0; r < count; ++r) {
@@ -80,7 +80,7 @@ CPairRules::CPairRules(const char8_t* const* rules, std::size_t count) {
     m_marks.insert(m_marks.end(), list.begin(), list.end());
   }
   m_markStart.push_back(static_cast<std::uint32_t>(m_marks.size()));
-  BuildFilter(rules, count);
+  if (filters == Filters::built) BuildFilter(rules, count);
 }
 
 void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
@@ -140,11 +140,14 @@ void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
       m_splitsAtWordStart = true;
       continue;
     }
-    for (unsigned b = 0; b < 256; ++b) {
-      if (before == 1 && !endsLetter(b)) c3s.push_back(b);
+    c2s = variants(bytes[before - 1]);
+    if (before >= 2) {
+      c3s = variants(bytes[before - 2]);
+    } else {
+      for (unsigned b = 0; b < 256; ++b) {
+        if (!endsLetter(b)) c3s.push_back(b);
+      }
     }
-    if (before >= 1) c2s = variants(bytes[before - 1]);
-    if (before >= 2) c3s = variants(bytes[before - 2]);
     for (const unsigned c3 : c3s) {
       for (const unsigned c2 : c2s) {
         const std::size_t bit = c3 << 8 | c2;
@@ -166,12 +169,14 @@ void CPairRules::Mark(const std::uint8_t* letters, std::size_t n, bool* split) c
 }
 
 const CPairRules& DigraphRules() {
-  static const CPairRules rules(kDigraphRules, std::size(kDigraphRules));
+  static const CPairRules rules(kDigraphRules, std::size(kDigraphRules),
+                                CPairRules::Filters::built);
   return rules;
 }
 
 const CPairRules& DjRules() {
-  static const CPairRules rules(kDjRules, std::size(kDjRules));
+  // The blocks do not run where dj is đ.
+  static const CPairRules rules(kDjRules, std::size(kDjRules), CPairRules::Filters::none);
   return rules;
 }
 

@@ -26,8 +26,12 @@ inline constexpr std::size_t kPairKeyBytes = 6;
 
 class CPairRules {
  public:
+  // Whether the filters of MaySplitAfter and MaySplit are built: only the
+  // rule sets that the blocks of UTF-8 text ask need them.
+  enum class Filters { none, built };
+
   // rules: generated strings (see digraph_exceptions.inc).
-  CPairRules(const char8_t* const* rules, std::size_t count);
+  CPairRules(const char8_t* const* rules, std::size_t count, Filters filters);
 
   // For a word of n rule letters, sets split[p] for every p whose pair
   // (letters p and p + 1) a rule keeps as two letters; the others are
@@ -36,7 +40,7 @@ class CPairRules {
 
   std::size_t NodeCount() const { return m_next.size() / kRuleLetters; }
 
-  // Before the key: whether a rule may keep apart a pair whose first letter
+  // With the filters built. Before the key: whether a rule may keep apart a pair whose first letter
   // follows the bytes c3 c2 of its word (c2 not a letter: the word starts
   // with the pair, c3 not a letter: one letter before it), in either case.
   bool MaySplitAfter(unsigned char c3, unsigned char c2) const {
