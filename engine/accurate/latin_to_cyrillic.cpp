@@ -49,6 +49,9 @@ constexpr const char* kCenturyWords[] = {"vek", "vijek", "stolje", "stoleć", "m
 bool IsMarker(char32_t c, bool tagged) { return c == U'_' || c == U'~' || (c == U'&' && !tagged); }
 bool IsJoiner(char32_t c) { return c == U'-' || c == U'\'' || c == U'’'; }
 
+// The spaces and line breaks of ASCII, as the class table has them.
+bool IsSpaceByte(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
 bool IsSecondOfPair(char32_t first, char32_t second) {
   return FoldLatinDigraph(first, second) != 0;
 }
@@ -218,6 +221,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
           m_previous = !(bits[wordFirst] & kUpper) ? Vote::small
                        : wordLetters > 1           ? Vote::title
                                                    : Vote::none;
+          m_prevClosed = wordEnd != p;
           kept = true;
           keptStart = wordStart;
           keptEnd = wordEnd;
@@ -369,6 +373,11 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
     }
     if (wordBefore) {
       if (q == 0) return false;
+      // A mark right after it closes it, as at the end of a sentence
+      // (Petar. I onda): no number follows it.
+      if (!IsSpaceByte(s[q])) wordBefore = false;
+    }
+    if (wordBefore) {
       std::size_t start = q;
       while (start > 0 && IsLatinRunsLetterByte(s, start - 1)) --start;
       unsigned char lower[kPrevWordMax * 2];
@@ -619,12 +628,12 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
   // break, and hold no characters of more than one byte but letters of two
   // and punctuation of three that starts with E2.
   void NoteBlocks(const unsigned char* s, std::size_t n, bool& kept) {
-    auto isSpace = [](unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); };
     auto isLetter = [&](std::size_t q) { return IsLatinRunsLetterByte(s, q); };
     std::size_t i = n;
     while (i > 0) {
       bool line = false;
-      for (; i > 0 && isSpace(s[i - 1]); --i) line = line || (s[i - 1] >= 0x0A && s[i - 1] <= 0x0D);
+      for (; i > 0 && IsSpaceByte(s[i - 1]); --i)
+        line = line || (s[i - 1] >= 0x0A && s[i - 1] <= 0x0D);
       if (line) {
         m_previous = Vote::none;
         m_prevLength = 0;
@@ -633,8 +642,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         return;
       }
       std::size_t end = i;
-      while (end > 0 && !isSpace(s[end - 1]) && !isLetter(end - 1)) --end;
-      if (end == 0 || isSpace(s[end - 1])) {
+      while (end > 0 && !IsSpaceByte(s[end - 1]) && !isLetter(end - 1)) --end;
+      if (end == 0 || IsSpaceByte(s[end - 1])) {
         // No word in the run: the one before it.
         i = end;
         continue;
@@ -656,6 +665,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       }
       const bool capital = (m_table.bits[first] & kUpper) != 0;
       m_previous = !capital ? Vote::small : count > 1 ? Vote::title : Vote::none;
+      m_prevClosed = end < n && !IsSpaceByte(s[end]);
       m_prevLength = count <= kPrevWordMax ? count : 0;
       m_prevInText = false;
       kept = false;
@@ -666,6 +676,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
   // The previous word's vote, and where its letters are in the text.
   void SetPrevious(Vote vote, std::size_t start, std::size_t end) {
     m_previous = vote;
+    m_prevClosed = end > start && end < m_length && !(Class(m_text[end]) & kSpace);
     m_prevStart = start;
     m_prevEnd = end;
     m_prevInText = true;
@@ -915,8 +926,12 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       bool ivx = true;
       for (std::size_t k = 0; k < n; ++k)
         ivx = ivx && (w[k] == U'I' || w[k] == U'V' || w[k] == U'X');
-      if (m_previous == Vote::title && ivx) return true;
-      if (PreviousWordIsOneOf(kNumberedNouns, std::size(kNumberedNouns))) return true;
+      // Only right after the word: not "Petar. I onda", where I starts a
+      // sentence.
+      if (!m_prevClosed) {
+        if (m_previous == Vote::title && ivx) return true;
+        if (PreviousWordIsOneOf(kNumberedNouns, std::size(kNumberedNouns))) return true;
+      }
       if (IsCenturyWord(Next(end, complete))) return true;
       if (IsRomanSerbianWord(w, n)) return false;
       // CD, MDI: an abbreviation, as the acronyms below
@@ -1066,6 +1081,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
   Vote m_previous = Vote::none;
   std::size_t m_prevStart = 0, m_prevEnd = 0;  // the previous word in m_text
   bool m_prevInText = false;                   // else in m_prevWord
+  bool m_prevClosed = false;                   // a mark follows it (Petar. Karađorđe,)
   char32_t m_prevWord[kPrevWordMax] = {};
   std::size_t m_prevLength = 0;
   bool m_sawDiacritic = false;  // č ć đ š ž: the text is no ASCII-only text

@@ -212,6 +212,7 @@ TEST(AccurateStaysLatin, RomanNumeralsInContext) {
                  {"Petar I Karađorđević", "Петар I Карађорђевић"},
                  {"poglavlje IV", "поглавље IV"},
                  {"I onda je rekao: DA LI VI ZNATE?", "И онда је рекао: ДА ЛИ ВИ ЗНАТЕ?"},
+                 {"Reče Petar. I tako, član. I", "Рече Петар. И тако, члан. И"},
                  {"MI SMO DIV", "МИ СМО ДИВ"},
                  {"Da li ste i VI bili tu?", "Да ли сте и ВИ били ту?"},
                  {"V. Karadžić", "В. Караџић"},
@@ -467,7 +468,7 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "injekcija", "konj", "(zagrada)", "\"navod\"", "pitanje?", "tačka;", "crno-beli", "2026",
       "3d", "a1", "\t", "…", "V.", "A,", "x",
       "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
-      "I onda", "član I", "I,", "Šta I"};
+      "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
