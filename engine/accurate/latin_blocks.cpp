@@ -370,155 +370,173 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   // Up to 16 pairs a block, and room for two written at once.
   Pair pairs[kBatch * kPlainBlock / 2 + 2];
   std::size_t pairCount = 0;
+  // The capitals I alone, taken as the conjunction until the words around
+  // them are asked.
+  std::uint32_t alones[kBatch * kPlainBlock / 2];
+  std::size_t aloneCount = 0;
   std::size_t spaceBlock = 0;  // the last block with a space
   // Only pairs after a letter, unless a rule keeps a pair that starts a
   // word apart.
   const std::uint32_t anyPair = rules.SplitsAtWordStart() ? ~0u : 0u;
   std::size_t p = 0;
-  for (;; p += kPlainBlock) {
-    if (p + kPlainBlock + 3 > n) {
-      stopAt = p;
-      break;
-    }
-    const unsigned char* b = s + p;
-    const Block k = BlockOf(t, b);
+  // A batch of blocks at a time, with no calls in their loop (a call would
+  // take the registers the loop keeps its masks and tables in): what needs
+  // one, the pairs and the I's, waits for the batch's end.
+  for (bool done = false; !done;) {
+    count = pairCount = aloneCount = 0;
+    for (;; p += kPlainBlock) {
+      if (p + kPlainBlock + 3 > n) {
+        stopAt = p;
+        done = true;
+        break;
+      }
+      const unsigned char* b = s + p;
+      const Block k = BlockOf(t, b);
 
-    // What the plain steps take: letters of a word in small letters after
-    // an optional capital, q w x y aside; a capital alone (U, A) unless it
-    // may be a Roman numeral; digits apart from letters; spaces and the
-    // punctuation that needs no look. x << 1 is "the byte before is", x >> 1
-    // "the byte after is".
-    const std::uint32_t secondOfWide = (k.wide << 1) | (previousWide >> 31);
-    const std::uint32_t letterBytes = k.letter | k.wide | secondOfWide;
-    const std::uint32_t wideSmall = k.wide & ~k.wideCapital;
-    const std::uint32_t smallOrWide = k.small | wideSmall;
-    // Whether the bytes after the block start small letters, where a
-    // capital at its end needs it.
-    std::uint32_t small32 = 0, small33 = 0;
-    if ((((k.letter & ~k.small) >> 31) | (k.wideCapital >> 30)) != 0) {
-      small32 = SmallAt(b + 32);
-      small33 = SmallAt(b + 33);
-    }
-    // Small letters (the second byte of a letter goes with its lead, which
-    // comes first), spaces, punctuation, and a full stop before a space.
-    std::uint32_t ok = smallOrWide | secondOfWide | k.pass | k.space |
-                       (k.stop & ((k.space >> 1) | (std::uint32_t{kAfter.space[b[32]]} << 31)));
-    // A capital starts a word and small letters follow it, or it is a word
-    // alone that is no Roman numeral.
-    const std::uint32_t wordStart =
-        ~(((letterBytes | k.digit) << 1) | ((previousLetters | previousDigits) >> 31));
-    const std::uint32_t capital = k.letter & ~k.small & wordStart;
-    const std::uint32_t smallNext = (smallOrWide >> 1) | (small32 << 31);
-    ok |= capital & smallNext;
-    for (std::uint32_t a = capital & ~smallNext; a != 0; a &= a - 1) {
-      const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
-      const unsigned char after = b[at + 1];
-      const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
-      if (!letterAfter &&
-          (!IsRomanLetter(b[at]) || (b[at] == 'I' && words.ConvertsAloneI(s, n, p + at)))) {
-        ok |= a & -a;
+      // What the plain steps take: letters of a word in small letters after
+      // an optional capital, q w x y aside; a capital alone (U, A) unless it
+      // may be a Roman numeral; digits apart from letters; spaces and the
+      // punctuation that needs no look. x << 1 is "the byte before is", x >> 1
+      // "the byte after is".
+      const std::uint32_t secondOfWide = (k.wide << 1) | (previousWide >> 31);
+      const std::uint32_t letterBytes = k.letter | k.wide | secondOfWide;
+      const std::uint32_t wideSmall = k.wide & ~k.wideCapital;
+      const std::uint32_t smallOrWide = k.small | wideSmall;
+      // Whether the bytes after the block start small letters, where a
+      // capital at its end needs it.
+      std::uint32_t small32 = 0, small33 = 0;
+      if ((((k.letter & ~k.small) >> 31) | (k.wideCapital >> 30)) != 0) {
+        small32 = SmallAt(b + 32);
+        small33 = SmallAt(b + 33);
       }
-    }
-    if (k.wideCapital != 0) {
-      ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
-    }
-    const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
-    if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
-      // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
-      const std::uint32_t afterDigit = (k.digit << 1) | (previousDigits >> 31);
-      ok &= ~(afterDigit & letterBytes) & ~k.foreign;
-      ok |= k.digit & ~((letterBytes << 1) | (previousLetters >> 31));
-      ok |=
-          k.three | (k.three << 1) | (previousThree >> 31) | (k.three << 2) | (previousThree >> 30);
-    }
-    if (~ok != 0) stopAt = p + static_cast<std::size_t>(__builtin_ctz(~ok));
-    // A long run without spaces goes the steps' way, in pieces.
-    spaceBlock = k.space != 0 ? p : spaceBlock;
-    if (p - spaceBlock > kLongRun && stopAt > p) stopAt = p;
+      // Small letters (the second byte of a letter goes with its lead, which
+      // comes first), spaces, punctuation, and a full stop before a space.
+      std::uint32_t ok = smallOrWide | secondOfWide | k.pass | k.space |
+                         (k.stop & ((k.space >> 1) | (std::uint32_t{kAfter.space[b[32]]} << 31)));
+      // A capital starts a word and small letters follow it, or it is a word
+      // alone that is no Roman numeral.
+      const std::uint32_t wordStart =
+          ~(((letterBytes | k.digit) << 1) | ((previousLetters | previousDigits) >> 31));
+      const std::uint32_t capital = k.letter & ~k.small & wordStart;
+      const std::uint32_t smallNext = (smallOrWide >> 1) | (small32 << 31);
+      ok |= capital & smallNext;
+      for (std::uint32_t a = capital & ~smallNext; a != 0; a &= a - 1) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
+        const unsigned char after = b[at + 1];
+        const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
+        if (!letterAfter && (!IsRomanLetter(b[at]) || b[at] == 'I')) {
+          ok |= a & -a;
+          if (b[at] == 'I') alones[aloneCount++] = static_cast<std::uint32_t>(p + at);
+        }
+      }
+      if (k.wideCapital != 0) {
+        ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
+      }
+      const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
+      if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
+        // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
+        const std::uint32_t afterDigit = (k.digit << 1) | (previousDigits >> 31);
+        ok &= ~(afterDigit & letterBytes) & ~k.foreign;
+        ok |= k.digit & ~((letterBytes << 1) | (previousLetters >> 31));
+        ok |= k.three | (k.three << 1) | (previousThree >> 31) | (k.three << 2) |
+              (previousThree >> 30);
+      }
+      if (~ok != 0) stopAt = p + static_cast<std::size_t>(__builtin_ctz(~ok));
+      // A long run without spaces goes the steps' way, in pieces.
+      spaceBlock = k.space != 0 ? p : spaceBlock;
+      if (p - spaceBlock > kLongRun && stopAt > p) stopAt = p;
 
-    // The Cyrillic's offset from U+0400: a letter's lead byte where it
-    // starts, its trail byte after it or from the byte after it (the j of
-    // Lj, the second byte of č), the ž of Dž nothing; the rest as it is.
-    const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
-    const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
-    const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
-    records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
-    {
-      // The pairs the rules may be asked of, two without a branch (most
-      // blocks have no more).
-      const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
-      const std::uint32_t asked =
-          seconds & ((letterBytes << 2) | (previousLetters >> 30) | anyPair);
-      std::uint32_t rest = asked;
-      Pair* w = pairs + pairCount;
-      for (int q = 0; q < 2; ++q) {
-        const std::size_t bit = _tzcnt_u32(rest);
-        w[q] = {static_cast<std::uint32_t>(p + bit),
-                static_cast<std::uint32_t>(letters >> (bit + 1))};
-        rest &= rest - 1;
+      // The Cyrillic's offset from U+0400: a letter's lead byte where it
+      // starts, its trail byte after it or from the byte after it (the j of
+      // Lj, the second byte of č), the ž of Dž nothing; the rest as it is.
+      const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
+      const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
+      const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
+      records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
+      {
+        // The pairs the rules may be asked of, two without a branch (most
+        // blocks have no more).
+        const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
+        const std::uint32_t asked =
+            seconds & ((letterBytes << 2) | (previousLetters >> 30) | anyPair);
+        std::uint32_t rest = asked;
+        Pair* w = pairs + pairCount;
+        for (int q = 0; q < 2; ++q) {
+          const std::size_t bit = _tzcnt_u32(rest);
+          w[q] = {static_cast<std::uint32_t>(p + bit),
+                  static_cast<std::uint32_t>(letters >> (bit + 1))};
+          rest &= rest - 1;
+        }
+        for (Pair* more = w + 2; rest != 0; rest &= rest - 1) {
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
+          *more++ = {static_cast<std::uint32_t>(p + bit),
+                     static_cast<std::uint32_t>(letters >> (bit + 1))};
+        }
+        pairCount += static_cast<std::size_t>(__builtin_popcount(asked));
       }
-      for (Pair* more = w + 2; rest != 0; rest &= rest - 1) {
-        const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
-        *more++ = {static_cast<std::uint32_t>(p + bit),
-                   static_cast<std::uint32_t>(letters >> (bit + 1))};
+      const __m256i v = k.v;
+      const __m256i low = And(v, Set(0x0F));
+      const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+      __m256i offset =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
+                                                _mm256_shuffle_epi8(t.ascii[1], low), bit4),
+                             _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
+                                                _mm256_shuffle_epi8(t.ascii[3], low), bit4),
+                             bit5);
+      offset = _mm256_blendv_epi8(offset,
+                                  _mm256_blendv_epi8(_mm256_shuffle_epi8(t.fold[0], low),
+                                                     _mm256_shuffle_epi8(t.fold[1], low), bit5),
+                                  k.foldVector);
+      offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
+      const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
+      const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+      __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
+      // The byte after a pair's first letter or a lead writes its trail.
+      const __m256i starts = Or(k.foldVector, k.wideVector);
+      first = _mm256_blendv_epi8(first, ByteBefore(second, previousSecond),
+                                 ByteBefore(starts, previousStarts));
+      const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
+      const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
+      if (dropped == 0) {
+        o = detail::Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
+        o = detail::Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
+        o = detail::Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
+        o = detail::Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
+      } else {
+        const std::uint32_t keep = ~dropped;
+        o = detail::Pack(_mm256_castsi256_si128(slotsLow), detail::Interleave(keep, twoBits, 0), o);
+        o = detail::Pack(_mm256_castsi256_si128(slotsHigh), detail::Interleave(keep, twoBits, 8),
+                         o);
+        o = detail::Pack(_mm256_extracti128_si256(slotsLow, 1),
+                         detail::Interleave(keep, twoBits, 16), o);
+        o = detail::Pack(_mm256_extracti128_si256(slotsHigh, 1),
+                         detail::Interleave(keep, twoBits, 24), o);
       }
-      pairCount += static_cast<std::size_t>(__builtin_popcount(asked));
+      ++count;
+      if (stopAt < n) {
+        done = true;
+        break;
+      }
+      previousLetters = letterBytes;
+      previousDigits = k.digit;
+      previousWide = k.wide;
+      previousFolds = k.folds;
+      previousDzh = k.dzh;
+      previousThree = k.three;
+      previousSecond = second;
+      previousStarts = starts;
+      if (count == kBatch) {
+        p += kPlainBlock;
+        break;
+      }
     }
-    const __m256i v = k.v;
-    const __m256i low = And(v, Set(0x0F));
-    const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-    __m256i offset =
-        _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
-                                              _mm256_shuffle_epi8(t.ascii[1], low), bit4),
-                           _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
-                                              _mm256_shuffle_epi8(t.ascii[3], low), bit4),
-                           bit5);
-    offset = _mm256_blendv_epi8(offset,
-                                _mm256_blendv_epi8(_mm256_shuffle_epi8(t.fold[0], low),
-                                                   _mm256_shuffle_epi8(t.fold[1], low), bit5),
-                                k.foldVector);
-    offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
-    const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
-    const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
-    __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
-    // The byte after a pair's first letter or a lead writes its trail.
-    const __m256i starts = Or(k.foldVector, k.wideVector);
-    first = _mm256_blendv_epi8(first, ByteBefore(second, previousSecond),
-                               ByteBefore(starts, previousStarts));
-    const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
-    const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
-    if (dropped == 0) {
-      o = detail::Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
-      o = detail::Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
-      o = detail::Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
-      o = detail::Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
-    } else {
-      const std::uint32_t keep = ~dropped;
-      o = detail::Pack(_mm256_castsi256_si128(slotsLow), detail::Interleave(keep, twoBits, 0), o);
-      o = detail::Pack(_mm256_castsi256_si128(slotsHigh), detail::Interleave(keep, twoBits, 8), o);
-      o = detail::Pack(_mm256_extracti128_si256(slotsLow, 1), detail::Interleave(keep, twoBits, 16),
-                       o);
-      o = detail::Pack(_mm256_extracti128_si256(slotsHigh, 1),
-                       detail::Interleave(keep, twoBits, 24), o);
+    for (std::size_t q = 0; q < aloneCount && alones[q] < stopAt; ++q) {
+      if (!words.ConvertsAloneI(s, n, alones[q])) stopAt = alones[q];
     }
-    ++count;
-    if (stopAt < n) break;
-    previousLetters = letterBytes;
-    previousDigits = k.digit;
-    previousWide = k.wide;
-    previousFolds = k.folds;
-    previousDzh = k.dzh;
-    previousThree = k.three;
-    previousSecond = second;
-    previousStarts = starts;
-    if (count == kBatch) {
-      FirstSplit(s, n, pairs, pairCount, rules, stopAt);
-      if (stopAt < n) break;
-      batchStart = LastSpaceBefore(records, count, n, batchStart);
-      count = pairCount = 0;
-    }
+    FirstSplit(s, n, pairs, pairCount, rules, stopAt);
+    if (stopAt < n) done = true;
+    if (!done) batchStart = LastSpaceBefore(records, count, n, batchStart);
   }
-  FirstSplit(s, n, pairs, pairCount, rules, stopAt);
   const End end = LastSpaceBefore(records, count, stopAt, batchStart);
   return {end.taken, end.written};
 }
