@@ -330,17 +330,23 @@ End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t l
 
 // The pairs before stopAt, apart from the blocks' steps: stopAt moves to
 // the start of the first word whose pair the rules keep apart. Most pairs
-// are told by the two bytes before them, most of the rest by the key.
-void FirstSplit(const unsigned char* s, std::size_t n, const Pair* pairs, std::size_t count,
+// are told by the bytes around them, without a branch, most of the rest by
+// the key. The pairs are reordered.
+void FirstSplit(const unsigned char* s, std::size_t n, Pair* pairs, std::size_t count,
                 const CPairRules& rules, std::size_t& stopAt) {
-  for (std::size_t q = 0; q < count; ++q) {
+  std::size_t asked = 0;
+  for (std::size_t q = 0; q < count && pairs[q].at < stopAt; ++q) {
     const std::size_t j = pairs[q].at;
-    if (j >= stopAt) return;
-    // Before a pair at 1 there is only the space at s[-1].
+    // Before a pair at 1 there is only the space at s[-1]; after j one
+    // byte, after ž (C5 BE) two.
     const unsigned char c3 = j >= 2 ? s[j - 3] : ' ';
-    if (!rules.MaySplitAfter(c3, s[j - 2]) || !MayKeepApart(s, j, pairs[q].letters, rules)) {
-      continue;
-    }
+    const unsigned char after = s[j + 1 + (s[j] >> 7)];
+    pairs[asked] = pairs[q];
+    asked += rules.MaySplitAround(c3, s[j - 2], s[j - 1], after);
+  }
+  for (std::size_t q = 0; q < asked; ++q) {
+    const std::size_t j = pairs[q].at;
+    if (!MayKeepApart(s, j, pairs[q].letters, rules)) continue;
     std::size_t start = 0;
     if (KeepsAPairApart(s, n, j, start, rules)) {
       stopAt = start;

@@ -86,21 +86,7 @@ CPairRules::CPairRules(const char8_t* const* rules, std::size_t count, Filters f
 void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
   m_splitFilter.assign((std::size_t{1} << kFilterBits) / 64, 0);
   m_splitAfter.assign(m_splitFilter.size(), 0);
-  m_before.assign(65536 / 64, 0);
-  // The last bytes of letters: ASCII and the second bytes of č ć đ š ž
-  // and their capitals; any other byte before a word's first letter.
-  auto endsLetter = [](unsigned b) {
-    return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == 0x8D || b == 0x87 || b == 0x91 ||
-           b == 0xA1 || b == 0xBE || b == 0x8C || b == 0x86 || b == 0x90 || b == 0xA0 || b == 0xBD;
-  };
-  auto variants = [](unsigned b) {
-    // Either case: ASCII, and the second bytes of č ć đ š ž (one above
-    // those of the capitals).
-    std::vector<unsigned> v{b};
-    if (b >= 'a' && b <= 'z') v.push_back(b - 0x20);
-    if (b == 0x8D || b == 0x87 || b == 0x91 || b == 0xA1 || b == 0xBE) v.push_back(b - 1);
-    return v;
-  };
+  m_around.assign(std::size_t{1} << 17 >> 6, 0);
   for (std::size_t r = 0; r < count; ++r) {
     // The bytes of the letters up to the split mark and the first byte of
     // the letter after it.
@@ -130,28 +116,27 @@ void CPairRules::BuildFilter(const char8_t* const* rules, std::size_t count) {
       const std::size_t hash = FilterHash(key | std::uint64_t{after} << 48);
       m_splitAfter[hash / 64] |= std::uint64_t{1} << (hash % 64);
     }
-    // The two bytes before the pair's first letter, or whatever is no
-    // letter where the word starts there.
+    // The two bytes before the pair's first letter (where the word starts,
+    // whatever is no letter), and the first byte after its second letter
+    // (past a rule, any byte; past a rule of the whole word, none).
     const std::size_t before = bytes.size() - 2;  // the bytes before the first letter
-    std::vector<unsigned> c2s, c3s;
     if (before == 0) {
       // A pair at the start of a word: any bytes before it.
-      m_before.assign(m_before.size(), ~std::uint64_t{0});
+      m_around.assign(m_around.size(), ~std::uint64_t{0});
       m_splitsAtWordStart = true;
       continue;
     }
-    c2s = variants(bytes[before - 1]);
-    if (before >= 2) {
-      c3s = variants(bytes[before - 2]);
-    } else {
-      for (unsigned b = 0; b < 256; ++b) {
-        if (!endsLetter(b)) c3s.push_back(b);
-      }
-    }
-    for (const unsigned c3 : c3s) {
-      for (const unsigned c2 : c2s) {
-        const std::size_t bit = c3 << 8 | c2;
-        m_before[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    const unsigned c2 = kByteCodes.of[bytes[before - 1]];
+    const unsigned c3 = before >= 2 ? kByteCodes.of[bytes[before - 2]] : 0;
+    const unsigned pair = kByteCodes.pair[bytes[before]];
+    const char8_t* next = s + 1;  // the pair's second letter
+    next += *next >= 0x80 ? 2 : 1;
+    for (unsigned a = 0; a < 32; ++a) {
+      const bool any = *next == 0, none = *next == u8'$';
+      if (any || (none && a == 0) ||
+          (!none && a == kByteCodes.of[static_cast<unsigned char>(*next)])) {
+        const std::size_t bit = AroundBit(c3, c2, pair, a);
+        m_around[bit / 64] |= std::uint64_t{1} << (bit % 64);
       }
     }
   }

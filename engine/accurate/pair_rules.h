@@ -26,7 +26,7 @@ inline constexpr std::size_t kPairKeyBytes = 6;
 
 class CPairRules {
  public:
-  // Whether the filters of MaySplitAfter and MaySplit are built: only the
+  // Whether the filters of MaySplitAround and MaySplit are built: only the
   // rule sets that the blocks of UTF-8 text ask need them.
   enum class Filters { none, built };
 
@@ -40,12 +40,16 @@ class CPairRules {
 
   std::size_t NodeCount() const { return m_next.size() / kRuleLetters; }
 
-  // With the filters built. Before the key: whether a rule may keep apart a pair whose first letter
-  // follows the bytes c3 c2 of its word (c2 not a letter: the word starts
-  // with the pair, c3 not a letter: one letter before it), in either case.
-  bool MaySplitAfter(unsigned char c3, unsigned char c2) const {
-    const std::size_t bit = std::size_t{c3} << 8 | c2;
-    return (m_before[bit / 64] >> (bit % 64)) & 1u;
+  // With the filters built. Before the key: whether a rule may keep apart
+  // the pair of first (l n d) and its second letter, by the bytes c3 c2
+  // before it in its word (c2 not a letter: the word starts with the pair,
+  // c3 not a letter: one letter before it) and the first byte after it,
+  // in UTF-8 text, in either case.
+  bool MaySplitAround(unsigned char c3, unsigned char c2, unsigned char first,
+                      unsigned char after) const {
+    const std::size_t bit = AroundBit(kByteCodes.of[c3], kByteCodes.of[c2], kByteCodes.pair[first],
+                                      kByteCodes.of[after]);
+    return (m_around[bit / 64] >> (bit % 64)) & 1u;
   }
 
   // Whether a rule keeps a pair that starts a word apart; if none does, a
@@ -63,6 +67,28 @@ class CPairRules {
 
  private:
   static constexpr int kFilterBits = 16;
+  // Bytes as the filter before the key tells them: a letter of a-z, or
+  // the second byte of č ć đ š ž, in either case, as 1-31, anything else
+  // (the lead bytes too) as 0; and l n d as 0-2.
+  struct ByteCodes {
+    std::uint8_t of[256];
+    std::uint8_t pair[256];
+  };
+  static constexpr ByteCodes kByteCodes = [] {
+    ByteCodes t{};
+    for (int c = 0; c < 26; ++c) t.of['a' + c] = t.of['A' + c] = static_cast<std::uint8_t>(c + 1);
+    const unsigned char seconds[] = {0x8D, 0x87, 0x91, 0xA1, 0xBE};  // č ć đ š ž
+    for (int k = 0; k < 5; ++k) {
+      t.of[seconds[k]] = t.of[seconds[k] - 1] = static_cast<std::uint8_t>(27 + k);
+    }
+    t.pair['n'] = t.pair['N'] = 1;
+    t.pair['d'] = t.pair['D'] = 2;
+    return t;
+  }();
+  static constexpr std::size_t AroundBit(unsigned c3, unsigned c2, unsigned pair, unsigned after) {
+    return std::size_t{c3} << 12 | c2 << 7 | pair << 5 | after;
+  }
+
   static std::size_t FilterHash(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kFilterBits));
   }
@@ -81,7 +107,7 @@ class CPairRules {
   // with those two bytes.
   std::vector<std::uint64_t> m_splitFilter;
   std::vector<std::uint64_t> m_splitAfter;
-  std::vector<std::uint64_t> m_before;  // bits by c3 c2 (MaySplitAfter)
+  std::vector<std::uint64_t> m_around;  // bits by AroundBit (MaySplitAround)
   bool m_splitsAtWordStart = false;
 };
 
