@@ -287,7 +287,7 @@ struct Pair {
 // What the pass over the pairs needs of a block.
 struct BlockRecord {
   std::size_t at;         // the block's start in the source
-  std::size_t out;        // and in the output
+  unsigned char* out;     // and in the output
   std::uint32_t spaces;   // its spaces
   std::uint32_t two;      // bytes that give two output bytes
   std::uint32_t dropped;  // and none
@@ -308,9 +308,10 @@ constexpr std::size_t kBatch = 64;
 // The blocks end before runs without spaces longer than this.
 constexpr std::size_t kLongRun = 256;
 
-// Where the blocks end: after a space, and what was written up to it.
+// Where the blocks end: after a space, and where the output is there.
 struct End {
-  std::size_t taken = 0, written = 0;
+  std::size_t taken = 0;
+  unsigned char* out = nullptr;
 };
 
 // The end at the last space before limit in the records (or before them,
@@ -369,7 +370,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   // Of the block before: each byte's trail byte, and where a letter starts
   // whose trail the next byte writes.
   __m256i previousSecond = _mm256_setzero_si256(), previousStarts = _mm256_setzero_si256();
-  End batchStart;          // after the last space before the batch
+  End batchStart{0, o};    // after the last space before the batch
   std::size_t stopAt = n;  // the first byte the blocks do not take
   BlockRecord records[kBatch];
   std::size_t count = 0;
@@ -458,7 +459,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
       const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
       const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
-      records[count] = {p, static_cast<std::size_t>(o - o0), k.space, twoBits, dropped};
+      records[count] = {p, o, k.space, twoBits, dropped};
       {
         // The pairs the rules may be asked of, two without a branch (most
         // blocks have no more).
@@ -544,7 +545,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
     if (!done) batchStart = LastSpaceBefore(records, count, n, batchStart);
   }
   const End end = LastSpaceBefore(records, count, stopAt, batchStart);
-  return {end.taken, end.written};
+  return {end.taken, static_cast<std::size_t>(end.out - o0)};
 }
 
 }  // namespace tavrik::accurate
