@@ -24,15 +24,17 @@ namespace {
 using namespace tavrik::simd;
 
 // What a byte is, by its two nibbles: a class's bit is set in both
-// tables' entries (each class has one high nibble).
+// tables' entries (each class has its high nibbles). In pairs from the
+// top, so that a shift and an or join the spaces and then the spaces and
+// the punctuation.
 enum : unsigned char {
-  kPunctuationTwo = 1 << 0,    // ! " ( ) , -
-  kPunctuationThree = 1 << 1,  // ; ?
-  kNumber = 1 << 2,            // 0-9
-  kFullStop = 1 << 3,          // .
-  kBlankZero = 1 << 4,         // tab, line breaks
-  kBlankTwo = 1 << 5,          // space
-  kForeignLetter = 1 << 6,     // q w x y Q W X Y
+  kBlankTwo = 1 << 7,          // space
+  kBlankZero = 1 << 6,         // tab, line breaks
+  kPunctuationTwo = 1 << 5,    // ! " ( ) , -
+  kPunctuationThree = 1 << 4,  // ; ?
+  kNumber = 1 << 3,            // 0-9
+  kFullStop = 1 << 2,          // .
+  kForeignLetter = 1 << 1,     // q w x y Q W X Y
 };
 
 // č ć đ š ž and their capitals in their slot ((second & 0x0F) ^ (lead & 1)
@@ -47,12 +49,13 @@ constexpr int SlotOf(unsigned char lead, unsigned char second) {
 
 struct Tables {
   alignas(16) unsigned char classLow[16], classHigh[16];
-  // ASCII 0x40-0x7F by bits 4 and 5 and the low nibble: the Cyrillic
-  // letter's offset from U+0400.
+  // The Cyrillic of a letter as 0x80 | its offset from U+0400 (below
+  // 0x80): its second byte in UTF-8 with bit 6 the lead's low bit. ASCII
+  // 0x40-0x7F by bits 4 and 5 and the low nibble.
   alignas(16) unsigned char ascii[4][16];
   // L l N n D d by bit 5 and the low nibble: the letter of the pair.
   alignas(16) unsigned char fold[2][16];
-  // By slot: lead and second byte (lead 0: none), offset, 0x80 for a
+  // By slot: lead and second byte (lead 0: none), Cyrillic, 0x80 for a
   // capital.
   alignas(16) unsigned char wideLead[16], wideSecond[16], wideOffset[16], wideCapital[16];
 };
@@ -75,20 +78,20 @@ const Tables& TablesOf() {
     for (int c = 0x40; c < 0x80; ++c) {
       const char32_t cyrillic = classes.cyrillic[c];
       t.ascii[(c >> 4) & 3][c & 0x0F] = cyrillic >= 0x400 && cyrillic < 0x480
-                                            ? static_cast<unsigned char>(cyrillic - 0x400)
+                                            ? static_cast<unsigned char>(cyrillic - 0x380)
                                             : 0x80;
     }
     for (const unsigned char first : {'L', 'l', 'N', 'n', 'D', 'd'}) {
       const char32_t second = (first | 0x20) == 'd' ? U'ž' : U'j';
       t.fold[(first >> 5) & 1][first & 0x0F] =
-          static_cast<unsigned char>(FoldLatinDigraph(first, second) - 0x400);
+          static_cast<unsigned char>(FoldLatinDigraph(first, second) - 0x380);
     }
     for (const auto& wide : kWide) {
       const int slot = SlotOf(wide[0], wide[1]);
       const char32_t latin = ((wide[0] & 0x1Fu) << 6) | (wide[1] & 0x3Fu);
       t.wideLead[slot] = wide[0];
       t.wideSecond[slot] = wide[1];
-      t.wideOffset[slot] = static_cast<unsigned char>(classes.cyrillic[latin] - 0x400);
+      t.wideOffset[slot] = static_cast<unsigned char>(classes.cyrillic[latin] - 0x380);
       t.wideCapital[slot] = IsUpperLetter(latin) ? 0x80 : 0;
     }
     return t;
@@ -207,7 +210,7 @@ bool KeepsAPairApart(const unsigned char* s, std::size_t n, std::size_t j, std::
 // The bit masks of a block and the vectors its Cyrillic is made of.
 struct Block {
   __m256i v, slot, letterVector, wideVector, foldVector;
-  std::uint32_t letter, small, foreign, digit, stop, space, pass, high;
+  std::uint32_t letter, small, foreign, digit, stop, space, passOrSpace, high;
   std::uint32_t wide, wideCapital, folds, dzh, three;
 };
 
@@ -219,15 +222,16 @@ TAVRIK_AVX2 inline Block BlockOf(const Vectors& t, const unsigned char* b) {
   const __m256i classes =
       And(_mm256_shuffle_epi8(t.classLow, And(v, Set(0x0F))),
           _mm256_shuffle_epi8(t.classHigh, And(_mm256_srli_epi16(v, 4), Set(0x0F))));
-  k.pass = Bits(Or(_mm256_slli_epi16(classes, 7), _mm256_slli_epi16(classes, 6)));
-  k.digit = BitOf<2>(classes);
-  k.stop = BitOf<3>(classes);
-  k.space = Bits(Or(_mm256_slli_epi16(classes, 3), _mm256_slli_epi16(classes, 2)));
+  const __m256i blank = Or(classes, _mm256_slli_epi16(classes, 1));
+  k.space = Bits(blank);
+  k.passOrSpace = Bits(Or(blank, _mm256_slli_epi16(blank, 2)));
+  k.digit = BitOf<3>(classes);
+  k.stop = BitOf<2>(classes);
   const __m256i caseless = Or(v, Set(0x20));
   k.letterVector = Within(caseless, 'a', 'z');
   k.letter = Bits(k.letterVector);
   k.small = k.letter & BitOf<5>(v);
-  k.foreign = BitOf<6>(classes);
+  k.foreign = BitOf<1>(classes);
   k.high = Bits(v);
   // č ć đ š ž Č Ć Đ Š Ž at their lead byte.
   k.slot = _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
@@ -418,7 +422,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       }
       // Small letters (the second byte of a letter goes with its lead, which
       // comes first), spaces, punctuation, and a full stop before a space.
-      std::uint32_t ok = smallOrWide | secondOfWide | k.pass | k.space |
+      std::uint32_t ok = smallOrWide | secondOfWide | k.passOrSpace |
                          (k.stop & ((k.space >> 1) | (std::uint32_t{kAfter.space[b[32]]} << 31)));
       // A capital starts a word and small letters follow it, or it is a word
       // alone that is no Roman numeral.
@@ -495,8 +499,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
                                                      _mm256_shuffle_epi8(t.fold[1], low), bit5),
                                   k.foldVector);
       offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
-      const __m256i lead = Or(Set(0xD0), And(_mm256_srli_epi16(offset, 6), Set(1)));
-      const __m256i second = Or(And(offset, Set(0x3F)), Set(0x80));
+      // D1 where bit 6 is set (signed, above 0xBF), D0 below.
+      const __m256i lead = _mm256_sub_epi8(Set(0xD0), _mm256_cmpgt_epi8(offset, Set(0xBF - 256)));
+      const __m256i second = And(offset, Set(0xBF));
       __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
       // The byte after a pair's first letter or a lead writes its trail.
       const __m256i starts = Or(k.foldVector, k.wideVector);
