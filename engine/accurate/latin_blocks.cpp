@@ -124,8 +124,54 @@ TAVRIK_AVX2 inline Vectors VectorsOf(const Tables& t) {
           Table(t.wideCapital)};
 }
 
+// The blocks end before runs without spaces longer than this.
+constexpr std::size_t kLongRun = 256;
+
 bool IsRomanLetter(unsigned char c) {
   return c == 'I' || c == 'V' || c == 'L' || c == 'C' || c == 'D' || c == 'M';
+}
+
+// Where a word in capitals that starts at s[from] ends, if the steps
+// convert it letter by letter where acronyms convert: two letters or more
+// of A-Z and Č Ć Đ Š Ž, without Q W X Y (a foreign word) or LJ NJ DŽ (the
+// pairs' rules), one of them a letter no Roman numeral has (NOB, USD, ŠTA),
+// and no letter after it. 0 for any other word.
+std::size_t CapitalsEnd(const unsigned char* s, std::size_t n, std::size_t from) {
+  std::size_t q = from;
+  bool numeral = true;
+  unsigned char before = 0;
+  while (q < n && q - from <= kLongRun) {
+    const unsigned char c = s[q];
+    if (c >= 'A' && c <= 'Z') {
+      if (c == 'Q' || c == 'W' || c == 'X' || c == 'Y') return 0;
+      if (c == 'J' && (before == 'L' || before == 'N')) return 0;
+      numeral = numeral && IsRomanLetter(c);
+      before = c;
+      ++q;
+    } else if ((c == 0xC4 || c == 0xC5) && q + 1 < n) {
+      const unsigned char d = s[q + 1];
+      const bool capital = c == 0xC4 ? d == 0x8C || d == 0x86 || d == 0x90 : d == 0xA0 || d == 0xBD;
+      if (!capital) return 0;
+      if (d == 0xBD && before == 'D') return 0;
+      numeral = false;
+      before = d;
+      q += 2;
+    } else {
+      break;
+    }
+  }
+  if (numeral || q >= n || q - from < 2 || q - from > kLongRun) return 0;
+  const unsigned char after = s[q];
+  if (((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80) return 0;
+  // Č alone is two bytes.
+  if (q - from == 2 && s[from] >= 0x80) return 0;
+  return q;
+}
+
+// Bits of a block's bytes from `from` to `to` (block offsets, to above).
+inline std::uint32_t BytesBetween(std::size_t from, std::size_t to) {
+  const std::uint32_t below = to >= 32 ? ~0u : (1u << to) - 1;
+  return below & ~((1u << from) - 1);
 }
 
 // For the scalar steps of the pair keys, tables instead of bit scans
@@ -309,9 +355,6 @@ inline std::size_t WrittenBelow(const BlockRecord& r, std::size_t count) {
 // blocks' steps.
 constexpr std::size_t kBatch = 64;
 
-// The blocks end before runs without spaces longer than this.
-constexpr std::size_t kLongRun = 256;
-
 // Where the blocks end: after a space, and where the output is there.
 struct End {
   std::size_t taken = 0;
@@ -386,6 +429,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   std::uint32_t alones[kBatch * kPlainBlock / 2];
   std::size_t aloneCount = 0;
   std::size_t spaceBlock = 0;  // the last block with a space
+  // A word in capitals that converts as it is, where acronyms convert.
+  const bool takesCapitals = words.ConvertsCapitals();
+  std::size_t capitalsTo = 0;  // where the last one ends
   // Only pairs after a letter, unless a rule keeps a pair that starts a
   // word apart.
   const std::uint32_t anyPair = rules.SplitsAtWordStart() ? ~0u : 0u;
@@ -431,6 +477,8 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const std::uint32_t capital = k.letter & ~k.small & wordStart;
       const std::uint32_t smallNext = (smallOrWide >> 1) | (small32 << 31);
       ok |= capital & smallNext;
+      // The rest of a word in capitals from the block before.
+      if (capitalsTo > p) ok |= BytesBetween(0, capitalsTo - p);
       for (std::uint32_t a = capital & ~smallNext; a != 0; a &= a - 1) {
         const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
         const unsigned char after = b[at + 1];
@@ -438,10 +486,24 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         if (!letterAfter && (!IsRomanLetter(b[at]) || b[at] == 'I')) {
           ok |= a & -a;
           if (b[at] == 'I') alones[aloneCount++] = static_cast<std::uint32_t>(p + at);
+        } else if (letterAfter && takesCapitals) {
+          if (const std::size_t end = CapitalsEnd(s, n, p + at)) {
+            ok |= BytesBetween(at, end - p);
+            capitalsTo = end;
+          }
         }
       }
       if (k.wideCapital != 0) {
-        ok |= k.wideCapital & wordStart & ((smallOrWide >> 2) | (small32 << 30) | (small33 << 31));
+        const std::uint32_t atStart = k.wideCapital & wordStart;
+        const std::uint32_t smallAfter = (smallOrWide >> 2) | (small32 << 30) | (small33 << 31);
+        ok |= atStart & smallAfter;
+        for (std::uint32_t a = takesCapitals ? atStart & ~smallAfter : 0; a != 0; a &= a - 1) {
+          const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
+          if (const std::size_t end = CapitalsEnd(s, n, p + at)) {
+            ok |= BytesBetween(at, end - p);
+            capitalsTo = end;
+          }
+        }
       }
       const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
       if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {

@@ -358,6 +358,9 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
   // As StaysLatinInCapitals decides I, from the bytes: it stays Latin
   // after a word in title case (Petar I), after a noun that numbers
   // (poglavlje I) and before a century (I vek).
+  // As StaysLatinInCapitals decides the words it gets.
+  bool ConvertsCapitals() const override { return !m_options.keepAcronyms; }
+
   bool ConvertsAloneI(const unsigned char* s, std::size_t n, std::size_t at) const override {
     auto isBreak = [](unsigned char b) { return b >= 0x0A && b <= 0x0D; };
     // The word before, past what is no letter (one before s is not known
@@ -650,8 +653,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       }
       std::size_t start = end;
       while (start > 0 && isLetter(start - 1)) --start;
-      std::size_t count = 0;
-      char32_t first = 0;
+      std::size_t count = 0, uppers = 0;
+      bool firstUpper = false;
       for (std::size_t q = start; q < end; ++count) {
         char32_t c = s[q];
         if (c >= 0x80) {
@@ -660,11 +663,17 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         } else {
           ++q;
         }
-        if (count == 0) first = c;
+        const bool upper = (m_table.bits[c] & kUpper) != 0;
+        if (count == 0) firstUpper = upper;
+        uppers += upper;
         if (count < kPrevWordMax) m_prevWord[count] = LowerLatin(c);
       }
-      const bool capital = (m_table.bits[first] & kUpper) != 0;
-      m_previous = !capital ? Vote::small : count > 1 ? Vote::title : Vote::none;
+      // As VoteOf gives it.
+      if (uppers == count) {
+        m_previous = count >= 2 ? Vote::capitals : Vote::none;
+      } else {
+        m_previous = firstUpper && uppers == 1 ? Vote::title : Vote::small;
+      }
       m_prevClosed = end < n && !IsSpaceByte(s[end]);
       m_prevLength = count <= kPrevWordMax ? count : 0;
       m_prevInText = false;

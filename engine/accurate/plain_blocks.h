@@ -40,6 +40,9 @@ class CLatinRunsWords {
   // as the conjunction, by the words around it within s[0, n); false where
   // that cannot be told from them.
   virtual bool ConvertsAloneI(const unsigned char* s, std::size_t n, std::size_t at) const = 0;
+  // Whether words in capitals convert as their letters (GIF: ГИФ) where
+  // they are no Roman numerals, foreign words or words with pairs.
+  virtual bool ConvertsCapitals() const = 0;
 
  protected:
   ~CLatinRunsWords() = default;
@@ -49,7 +52,9 @@ class CLatinRunsWords {
 // to and with the last space or line break before the first byte the
 // plain steps would look closer at. It takes words of small letters after
 // an optional capital (no q w x y), a capital alone that is no Roman
-// numeral (or an I that words says converts), digits apart from letters,
+// numeral (or an I that words says converts), words in capitals as
+// CapitalsEnd in its file says (where words says they convert), digits
+// apart from letters,
 // spaces, , . (before a space) ! ? ; ( ) " - and „ “ ” – — …; pairs l+j,
 // n+j, d+ž fold unless the rules keep one of their word apart, where the
 // text taken ends before the word. Reads s[-1] to s[n - 1]; o needs room

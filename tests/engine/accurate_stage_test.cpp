@@ -468,7 +468,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "injekcija", "konj", "(zagrada)", "\"navod\"", "pitanje?", "tačka;", "crno-beli", "2026",
       "3d", "a1", "\t", "…", "V.", "A,", "x",
       "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
-      "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:"};
+      "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:", "NATO", "ŠTA", "ČAČAK",
+      "NATO-a", "USB,", "CD", "DIV", "XYZ", "MP3", "EUnet", "ĐAK.", "NJEGOŠ", "PODŽANR", "AB"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -517,7 +518,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
 TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
   const std::string sample =
       "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
-      "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. ";
+      "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. "
+      "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
