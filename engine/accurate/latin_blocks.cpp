@@ -344,7 +344,7 @@ struct BlockRecord {
 };
 
 // The output of a block's bytes below count.
-inline std::size_t WrittenBelow(const BlockRecord& r, std::size_t count) {
+TAVRIK_AVX2 inline std::size_t WrittenBelow(const BlockRecord& r, std::size_t count) {
   const std::uint32_t in = count >= 32 ? ~0u : (1u << count) - 1;
   return count + static_cast<std::size_t>(__builtin_popcount(r.two & in)) -
          static_cast<std::size_t>(__builtin_popcount(r.dropped & in));
@@ -363,7 +363,8 @@ struct End {
 
 // The end at the last space before limit in the records (or before them,
 // at end).
-End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t limit, End end) {
+TAVRIK_AVX2 End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t limit,
+                                End end) {
   for (std::size_t k = count; k-- > 0;) {
     const BlockRecord& r = records[k];
     if (r.at >= limit) continue;
