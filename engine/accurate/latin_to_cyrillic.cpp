@@ -355,12 +355,12 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
     return {runStart, static_cast<std::size_t>(oRun - d)};
   }
 
-  // As StaysLatinInCapitals decides I, from the bytes: it stays Latin
-  // after a word in title case (Petar I), after a noun that numbers
-  // (poglavlje I) and before a century (I vek).
   // As StaysLatinInCapitals decides the words it gets.
   bool ConvertsCapitals() const override { return !m_options.keepAcronyms; }
 
+  // As StaysLatinInCapitals decides I, from the bytes: it stays Latin
+  // after a word in title case (Petar I), after a noun that numbers
+  // (poglavlje I) and before a century (I vek).
   bool ConvertsAloneI(const unsigned char* s, std::size_t n, std::size_t at) const override {
     auto isBreak = [](unsigned char b) { return b >= 0x0A && b <= 0x0D; };
     // The word before, past what is no letter (one before s is not known
