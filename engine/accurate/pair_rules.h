@@ -81,8 +81,8 @@ class CPairRules {
     for (int k = 0; k < 5; ++k) {
       t.of[seconds[k]] = t.of[seconds[k] - 1] = static_cast<std::uint8_t>(27 + k);
     }
-    t.pair['n'] = t.pair['N'] = 1;
-    t.pair['d'] = t.pair['D'] = 2;
+    for (const unsigned char c : {'n', 'N'}) t.pair[c] = 1;
+    for (const unsigned char c : {'d', 'D'}) t.pair[c] = 2;
     return t;
   }();
   static constexpr std::size_t AroundBit(unsigned c3, unsigned c2, unsigned pair, unsigned after) {
