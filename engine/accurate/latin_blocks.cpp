@@ -174,30 +174,23 @@ inline std::uint32_t BytesBetween(std::size_t from, std::size_t to) {
   return below & ~((1u << from) - 1);
 }
 
-// For the scalar steps of the pair keys, tables instead of bit scans
-// (slow on some processors): the second byte of Č Ć Đ Š Ž to that of
-// č ć đ š ž, and the number of leading ones of a byte.
+// For the pair keys: the second byte of Č Ć Đ Š Ž to that of č ć đ š ž.
 struct KeyTables {
   unsigned char up[256];
-  unsigned char ones[256];
 };
 
 constexpr KeyTables kKeyTables = [] {
   KeyTables t{};
   for (const unsigned char b : {0x8C, 0x86, 0x90, 0xA0, 0xBD}) t.up[b] = 1;
-  for (int b = 0; b < 256; ++b) {
-    while (t.ones[b] < 8 && (b & (0x80 >> t.ones[b]))) ++t.ones[b];
-  }
   return t;
 }();
 
 // Whether a rule may keep the pair with its second letter at s[j] apart,
-// by the key of the word's letters up to it; letters has bit 31 at j and
-// the bytes before it below (0 before the text).
-bool MayKeepApart(const unsigned char* s, std::size_t j, std::uint32_t letters,
-                  const CPairRules& rules) {
-  // The letters from j back, to eight: where the word starts, if there.
-  const std::size_t run = kKeyTables.ones[letters >> 24];
+// by the key of the word's letters up to it (s[-1] is no letter).
+bool MayKeepApart(const unsigned char* s, std::size_t j, const CPairRules& rules) {
+  // The letter bytes from j back, to eight: where the word starts, if there.
+  std::size_t run = 1;
+  while (run < 8 && run <= j && IsLatinRunsLetterByte(s, j - run)) ++run;
   // The eight bytes up to j (from the text's start, shifted up, where j is
   // nearer), j lowest, ASCII small, as far back as the word goes.
   const std::size_t from = j >= 7 ? j - 7 : 0;
@@ -327,12 +320,8 @@ inline std::uint32_t SmallAt(const unsigned char* s) {
   return (lead & 1) | (((lead & kAfter.second[s[1]]) != 0) ? 1u : 0u);
 }
 
-// A pair the blocks fold: its second letter, and the letter bytes up to
-// it (bit 31 the second letter).
-struct Pair {
-  std::uint32_t at;
-  std::uint32_t letters;
-};
+// A pair the blocks fold: where its second letter is.
+using Pair = std::uint32_t;
 
 // What the pass over the pairs needs of a block.
 struct BlockRecord {
@@ -384,8 +373,8 @@ TAVRIK_AVX2 End LastSpaceBefore(const BlockRecord* records, std::size_t count, s
 void FirstSplit(const unsigned char* s, std::size_t n, Pair* pairs, std::size_t count,
                 const CPairRules& rules, std::size_t& stopAt) {
   std::size_t asked = 0;
-  for (std::size_t q = 0; q < count && pairs[q].at < stopAt; ++q) {
-    const std::size_t j = pairs[q].at;
+  for (std::size_t q = 0; q < count && pairs[q] < stopAt; ++q) {
+    const std::size_t j = pairs[q];
     // Before a pair at 1 there is only the space at s[-1]; after j one
     // byte, after ž (C5 BE) two.
     const unsigned char c3 = j >= 2 ? s[j - 3] : ' ';
@@ -394,8 +383,8 @@ void FirstSplit(const unsigned char* s, std::size_t n, Pair* pairs, std::size_t 
     asked += rules.MaySplitAround(c3, s[j - 2], s[j - 1], after);
   }
   for (std::size_t q = 0; q < asked; ++q) {
-    const std::size_t j = pairs[q].at;
-    if (!MayKeepApart(s, j, pairs[q].letters, rules)) continue;
+    const std::size_t j = pairs[q];
+    if (!MayKeepApart(s, j, rules)) continue;
     std::size_t start = 0;
     if (KeepsAPairApart(s, n, j, start, rules)) {
       stopAt = start;
@@ -530,21 +519,18 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       {
         // The pairs the rules may be asked of, two without a branch (most
         // blocks have no more).
-        const std::uint64_t letters = (std::uint64_t{letterBytes} << 32) | previousLetters;
         const std::uint32_t asked =
             seconds & ((letterBytes << 2) | (previousLetters >> 30) | anyPair);
         std::uint32_t rest = asked;
         Pair* w = pairs + pairCount;
         for (int q = 0; q < 2; ++q) {
           const std::size_t bit = _tzcnt_u32(rest);
-          w[q] = {static_cast<std::uint32_t>(p + bit),
-                  static_cast<std::uint32_t>(letters >> (bit + 1))};
+          w[q] = static_cast<Pair>(p + bit);
           rest &= rest - 1;
         }
         for (Pair* more = w + 2; rest != 0; rest &= rest - 1) {
           const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
-          *more++ = {static_cast<std::uint32_t>(p + bit),
-                     static_cast<std::uint32_t>(letters >> (bit + 1))};
+          *more++ = static_cast<Pair>(p + bit);
         }
         pairCount += static_cast<std::size_t>(__builtin_popcount(asked));
       }
