@@ -325,8 +325,7 @@ using Pair = std::uint32_t;
 
 // What the pass over the pairs needs of a block.
 struct BlockRecord {
-  std::size_t at;         // the block's start in the source
-  unsigned char* out;     // and in the output
+  unsigned char* out;     // where its output starts
   std::uint32_t spaces;   // its spaces
   std::uint32_t two;      // bytes that give two output bytes
   std::uint32_t dropped;  // and none
@@ -350,18 +349,19 @@ struct End {
   unsigned char* out = nullptr;
 };
 
-// The end at the last space before limit in the records (or before them,
-// at end).
-TAVRIK_AVX2 End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t limit,
-                                End end) {
+// The end at the last space before limit in the records of the blocks
+// from first on (or before them, at end).
+TAVRIK_AVX2 End LastSpaceBefore(const BlockRecord* records, std::size_t count, std::size_t first,
+                                std::size_t limit, End end) {
   for (std::size_t k = count; k-- > 0;) {
     const BlockRecord& r = records[k];
-    if (r.at >= limit) continue;
-    const std::size_t below = limit - r.at;
+    const std::size_t at = first + k * kPlainBlock;
+    if (at >= limit) continue;
+    const std::size_t below = limit - at;
     const std::uint32_t spaces = below >= 32 ? r.spaces : r.spaces & ((1u << below) - 1);
     if (spaces == 0) continue;
     const std::size_t t = 32 - static_cast<std::size_t>(__builtin_clz(spaces));
-    return {r.at + t, r.out + WrittenBelow(r, t)};
+    return {at + t, r.out + WrittenBelow(r, t)};
   }
   return end;
 }
@@ -429,14 +429,14 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   // A batch of blocks at a time, with no calls in their loop (a call would
   // take the registers the loop keeps its masks and tables in): what needs
   // one, the pairs and the I's, waits for the batch's end.
+  std::size_t batchAt = 0;  // where the batch's first block is
   for (bool done = false; !done;) {
     count = pairCount = aloneCount = 0;
-    for (;; p += kPlainBlock) {
-      if (p + kPlainBlock + 3 > n) {
-        stopAt = p;
-        done = true;
-        break;
-      }
+    batchAt = p;
+    // The blocks of the batch that have their three bytes after them.
+    const std::size_t room = n >= p + kPlainBlock + 3 ? (n - p - 3) / kPlainBlock : 0;
+    const std::size_t blocks = room < kBatch ? room : kBatch;
+    for (; count < blocks; p += kPlainBlock) {
       const unsigned char* b = s + p;
       const Block k = BlockOf(t, b);
 
@@ -515,7 +515,7 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
       const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
       const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
-      records[count] = {p, o, k.space, twoBits, dropped};
+      records[count] = {o, k.space, twoBits, dropped};
       {
         // The pairs the rules may be asked of, two without a branch (most
         // blocks have no more).
@@ -586,19 +586,19 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
       previousThree = k.three;
       previousSecond = second;
       previousStarts = starts;
-      if (count == kBatch) {
-        p += kPlainBlock;
-        break;
-      }
+    }
+    if (!done && blocks < kBatch) {
+      stopAt = p;
+      done = true;
     }
     for (std::size_t q = 0; q < aloneCount && alones[q] < stopAt; ++q) {
       if (!words.ConvertsAloneI(s, n, alones[q])) stopAt = alones[q];
     }
     FirstSplit(s, n, pairs, pairCount, rules, stopAt);
     if (stopAt < n) done = true;
-    if (!done) batchStart = LastSpaceBefore(records, count, n, batchStart);
+    if (!done) batchStart = LastSpaceBefore(records, count, batchAt, n, batchStart);
   }
-  const End end = LastSpaceBefore(records, count, stopAt, batchStart);
+  const End end = LastSpaceBefore(records, count, batchAt, stopAt, batchStart);
   return {end.taken, static_cast<std::size_t>(end.out - o0)};
 }
 
