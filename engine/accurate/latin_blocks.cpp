@@ -1,8 +1,9 @@
-// Latin to Cyrillic a block of 32 bytes at a time, with AVX2: which bytes
-// the plain steps would take is worked out on bit masks of the block (a
-// bit a byte, the bytes before and after a shift away), the Cyrillic as
-// the literal blocks write it, and the words with a pair asked of the
-// rules only where the letters before the pair are those of a rule.
+// Latin to Cyrillic two blocks of 32 bytes a step, with AVX2: the Cyrillic
+// of each block as the literal blocks write it, then which bytes the plain
+// steps would take worked out on the bit masks of the step (a bit a byte,
+// the bytes before and after a shift away), and the words with a pair
+// asked of the rules only where the letters before the pair are those of
+// a rule.
 #include <cstdint>
 #include <cstring>
 
@@ -168,10 +169,14 @@ std::size_t CapitalsEnd(const unsigned char* s, std::size_t n, std::size_t from)
   return q;
 }
 
-// Bits of a block's bytes from `from` to `to` (block offsets, to above).
-inline std::uint32_t BytesBetween(std::size_t from, std::size_t to) {
-  const std::uint32_t below = to >= 32 ? ~0u : (1u << to) - 1;
-  return below & ~((1u << from) - 1);
+// The masks of the loop: a bit for each byte of a step of two blocks.
+using Mask = std::uint64_t;
+constexpr std::size_t kStep = 2 * kPlainBlock;
+
+// Bits of a step's bytes from `from` to `to` (step offsets, to above).
+inline Mask BytesBetween(std::size_t from, std::size_t to) {
+  const Mask below = to >= 64 ? ~Mask{0} : (Mask{1} << to) - 1;
+  return below & ~((Mask{1} << from) - 1);
 }
 
 // For the pair keys: the second byte of Č Ć Đ Š Ž to that of č ć đ š ž.
@@ -323,25 +328,25 @@ inline std::uint32_t SmallAt(const unsigned char* s) {
 // A pair the blocks fold: where its second letter is.
 using Pair = std::uint32_t;
 
-// What the pass over the pairs needs of a block.
+// What the pass over the pairs needs of a step.
 struct BlockRecord {
-  unsigned char* out;     // where its output starts
-  std::uint32_t spaces;   // its spaces
-  std::uint32_t two;      // bytes that give two output bytes
-  std::uint32_t dropped;  // and none
+  unsigned char* out;  // where its output starts
+  Mask spaces;         // its spaces
+  Mask two;            // bytes that give two output bytes
+  Mask dropped;        // and none
 };
 
-// The output of a block's bytes below count.
+// The output of a step's bytes below count.
 TAVRIK_AVX2 inline std::size_t WrittenBelow(const BlockRecord& r, std::size_t count) {
-  const std::uint32_t in = count >= 32 ? ~0u : (1u << count) - 1;
-  return count + static_cast<std::size_t>(__builtin_popcount(r.two & in)) -
-         static_cast<std::size_t>(__builtin_popcount(r.dropped & in));
+  const Mask in = count >= 64 ? ~Mask{0} : (Mask{1} << count) - 1;
+  return count + static_cast<std::size_t>(__builtin_popcountll(r.two & in)) -
+         static_cast<std::size_t>(__builtin_popcountll(r.dropped & in));
 }
 
-// Blocks between the looks at their pairs: few enough that a word the rules
+// Steps between the looks at their pairs: few enough that a word the rules
 // keep apart wastes little, many enough that the looks run apart from the
 // blocks' steps.
-constexpr std::size_t kBatch = 64;
+constexpr std::size_t kBatch = 32;
 
 // Where the blocks end: after a space, and where the output is there.
 struct End {
@@ -355,12 +360,12 @@ TAVRIK_AVX2 End LastSpaceBefore(const BlockRecord* records, std::size_t count, s
                                 std::size_t limit, End end) {
   for (std::size_t k = count; k-- > 0;) {
     const BlockRecord& r = records[k];
-    const std::size_t at = first + k * kPlainBlock;
+    const std::size_t at = first + k * kStep;
     if (at >= limit) continue;
     const std::size_t below = limit - at;
-    const std::uint32_t spaces = below >= 32 ? r.spaces : r.spaces & ((1u << below) - 1);
+    const Mask spaces = below >= 64 ? r.spaces : r.spaces & ((Mask{1} << below) - 1);
     if (spaces == 0) continue;
-    const std::size_t t = 32 - static_cast<std::size_t>(__builtin_clz(spaces));
+    const std::size_t t = 64 - static_cast<std::size_t>(__builtin_clzll(spaces));
     return {at + t, r.out + WrittenBelow(r, t)};
   }
   return end;
@@ -393,17 +398,68 @@ void FirstSplit(const unsigned char* s, std::size_t n, Pair* pairs, std::size_t 
   }
 }
 
+// The Cyrillic of a block, written at o (returned moved on): the lead byte
+// of a letter where it starts, its trail byte after it or from the byte
+// after it (the j of Lj, the second byte of č), the ž of Dž nothing; the
+// rest as it is. What the next block's first byte needs is carried.
+TAVRIK_AVX2 inline unsigned char* WriteBlock(const Vectors& t, const Block& k,
+                                             std::uint32_t twoBits, std::uint32_t dropped,
+                                             __m256i& previousSecond, __m256i& previousStarts,
+                                             unsigned char* o) {
+  const __m256i v = k.v;
+  const __m256i low = And(v, Set(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
+  __m256i offset =
+      _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
+                                            _mm256_shuffle_epi8(t.ascii[1], low), bit4),
+                         _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
+                                            _mm256_shuffle_epi8(t.ascii[3], low), bit4),
+                         bit5);
+  offset = _mm256_blendv_epi8(offset,
+                              _mm256_blendv_epi8(_mm256_shuffle_epi8(t.fold[0], low),
+                                                 _mm256_shuffle_epi8(t.fold[1], low), bit5),
+                              k.foldVector);
+  offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
+  // D1 where bit 6 is set (signed, above 0xBF), D0 below.
+  const __m256i lead = _mm256_sub_epi8(Set(0xD0), _mm256_cmpgt_epi8(offset, Set(0xBF - 256)));
+  const __m256i second = And(offset, Set(0xBF));
+  __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
+  // The byte after a pair's first letter or a lead writes its trail.
+  const __m256i starts = Or(k.foldVector, k.wideVector);
+  first = _mm256_blendv_epi8(first, ByteBefore(second, previousSecond),
+                             ByteBefore(starts, previousStarts));
+  previousSecond = second;
+  previousStarts = starts;
+  const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
+  const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
+  if (dropped == 0) {
+    o = detail::Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
+    o = detail::Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
+    o = detail::Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
+    return detail::Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
+  }
+  const std::uint32_t keep = ~dropped;
+  o = detail::Pack(_mm256_castsi256_si128(slotsLow), detail::Interleave(keep, twoBits, 0), o);
+  o = detail::Pack(_mm256_castsi256_si128(slotsHigh), detail::Interleave(keep, twoBits, 8), o);
+  o = detail::Pack(_mm256_extracti128_si256(slotsLow, 1), detail::Interleave(keep, twoBits, 16), o);
+  return detail::Pack(_mm256_extracti128_si256(slotsHigh, 1), detail::Interleave(keep, twoBits, 24),
+                      o);
+}
+
+inline Mask Join(std::uint32_t low, std::uint32_t high) { return Mask{low} | Mask{high} << 32; }
+
 }  // namespace
 
 TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, unsigned char* o,
                                       const CPairRules& rules, const CLatinRunsWords& words) {
   const Vectors t = VectorsOf(TablesOf());
   unsigned char* const o0 = o;
-  // The blocks go 32 bytes at a time. What a block's first bytes follow
-  // is carried from the block before (nothing before s: s[-1] is a space),
-  // what its last are followed by read from the three bytes after it.
-  std::uint32_t previousLetters = 0, previousDigits = 0, previousWide = 0;
-  std::uint32_t previousFolds = 0, previousDzh = 0, previousThree = 0;
+  // Two blocks of 32 bytes a step, their masks joined. What a step's first
+  // bytes follow is carried from the step before (nothing before s: s[-1]
+  // is a space), what its last are followed by read from the three bytes
+  // after it.
+  Mask previousLetters = 0, previousDigits = 0, previousWide = 0;
+  Mask previousFolds = 0, previousDzh = 0, previousThree = 0;
   // Of the block before: each byte's trail byte, and where a letter starts
   // whose trail the next byte writes.
   __m256i previousSecond = _mm256_setzero_si256(), previousStarts = _mm256_setzero_si256();
@@ -411,66 +467,94 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
   std::size_t stopAt = n;  // the first byte the blocks do not take
   BlockRecord records[kBatch];
   std::size_t count = 0;
-  // Up to 16 pairs a block, and room for two written at once.
-  Pair pairs[kBatch * kPlainBlock / 2 + 2];
+  // Up to 32 pairs a step, and room for two written at once.
+  Pair pairs[kBatch * kStep / 2 + 2];
   std::size_t pairCount = 0;
   // The capitals I alone, taken as the conjunction until the words around
   // them are asked.
-  std::uint32_t alones[kBatch * kPlainBlock / 2];
+  std::uint32_t alones[kBatch * kStep / 2];
   std::size_t aloneCount = 0;
-  std::size_t spaceBlock = 0;  // the last block with a space
+  std::size_t spaceStep = 0;  // the last step with a space
+  alignas(32) unsigned char tailBytes[kStep + 3 + kPlainBlock];
   // A word in capitals that converts as it is, where acronyms convert.
   const bool takesCapitals = words.ConvertsCapitals();
   std::size_t capitalsTo = 0;  // where the last one ends
   // Only pairs after a letter, unless a rule keeps a pair that starts a
   // word apart.
-  const std::uint32_t anyPair = rules.SplitsAtWordStart() ? ~0u : 0u;
+  const Mask anyPair = rules.SplitsAtWordStart() ? ~Mask{0} : 0;
   std::size_t p = 0;
-  // A batch of blocks at a time, with no calls in their loop (a call would
+  // A batch of steps at a time, with no calls in their loop (a call would
   // take the registers the loop keeps its masks and tables in): what needs
   // one, the pairs and the I's, waits for the batch's end.
-  std::size_t batchAt = 0;  // where the batch's first block is
+  std::size_t batchAt = 0;  // where the batch's first step is
   for (bool done = false; !done;) {
     count = pairCount = aloneCount = 0;
     batchAt = p;
-    // The blocks of the batch that have their three bytes after them.
-    const std::size_t room = n >= p + kPlainBlock + 3 ? (n - p - 3) / kPlainBlock : 0;
-    const std::size_t blocks = room < kBatch ? room : kBatch;
-    for (; count < blocks; p += kPlainBlock) {
+    // The steps of the batch that have their three bytes after them.
+    const std::size_t room = n >= p + kStep + 3 ? (n - p - 3) / kStep : 0;
+    // And one more from a copy, where the text ends with a block and its
+    // three bytes but not a step: a short text between tags is taken too.
+    const bool tail = room < kBatch && n >= p + room * kStep + kPlainBlock + 3;
+    const std::size_t steps = room < kBatch ? room + tail : kBatch;
+    for (; count < steps; p += kStep) {
       const unsigned char* b = s + p;
-      const Block k = BlockOf(t, b);
+      if (count == room) {
+        // Its bytes, then NULs, which no step takes: it ends where the text
+        // does, short of the last bytes a pair's look reads after it.
+        std::memset(tailBytes, 0, sizeof tailBytes);
+        std::memcpy(tailBytes, b, n - p);
+        b = tailBytes;
+        stopAt = n - 3;
+      }
+      // The Cyrillic first, a block at a time: what the steps take below
+      // says how much of it stays.
+      unsigned char* const oStep = o;
+      const Block k0 = BlockOf(t, b);
+      const std::uint32_t seconds0 =
+          (k0.folds << 1) | static_cast<std::uint32_t>(previousFolds >> 63);
+      const std::uint32_t two0 = k0.letter & ~k0.folds & ~seconds0;
+      const std::uint32_t dropped0 = (k0.dzh << 2) | static_cast<std::uint32_t>(previousDzh >> 62);
+      o = WriteBlock(t, k0, two0, dropped0, previousSecond, previousStarts, o);
+      const Block k1 = BlockOf(t, b + kPlainBlock);
+      const std::uint32_t seconds1 = (k1.folds << 1) | (k0.folds >> 31);
+      const std::uint32_t two1 = k1.letter & ~k1.folds & ~seconds1;
+      const std::uint32_t dropped1 = (k1.dzh << 2) | (k0.dzh >> 30);
+      o = WriteBlock(t, k1, two1, dropped1, previousSecond, previousStarts, o);
+      const Mask letter = Join(k0.letter, k1.letter), small = Join(k0.small, k1.small);
+      const Mask wide = Join(k0.wide, k1.wide), wideCapital = Join(k0.wideCapital, k1.wideCapital);
+      const Mask digit = Join(k0.digit, k1.digit), space = Join(k0.space, k1.space);
+      const Mask folds = Join(k0.folds, k1.folds), dzh = Join(k0.dzh, k1.dzh);
 
       // What the plain steps take: letters of a word in small letters after
       // an optional capital, q w x y aside; a capital alone (U, A) unless it
       // may be a Roman numeral; digits apart from letters; spaces and the
       // punctuation that needs no look. x << 1 is "the byte before is", x >> 1
       // "the byte after is".
-      const std::uint32_t secondOfWide = (k.wide << 1) | (previousWide >> 31);
-      const std::uint32_t letterBytes = k.letter | k.wide | secondOfWide;
-      const std::uint32_t wideSmall = k.wide & ~k.wideCapital;
-      const std::uint32_t smallOrWide = k.small | wideSmall;
-      // Whether the bytes after the block start small letters, where a
+      const Mask secondOfWide = (wide << 1) | (previousWide >> 63);
+      const Mask letterBytes = letter | wide | secondOfWide;
+      const Mask smallOrWide = small | (wide & ~wideCapital);
+      // Whether the bytes after the step start small letters, where a
       // capital at its end needs it.
-      std::uint32_t small32 = 0, small33 = 0;
-      if ((((k.letter & ~k.small) >> 31) | (k.wideCapital >> 30)) != 0) {
-        small32 = SmallAt(b + 32);
-        small33 = SmallAt(b + 33);
+      Mask small64 = 0, small65 = 0;
+      if ((((letter & ~small) >> 63) | (wideCapital >> 62)) != 0) {
+        small64 = SmallAt(b + kStep);
+        small65 = SmallAt(b + kStep + 1);
       }
       // Small letters (the second byte of a letter goes with its lead, which
       // comes first), spaces, punctuation, and a full stop before a space.
-      std::uint32_t ok = smallOrWide | secondOfWide | k.passOrSpace |
-                         (k.stop & ((k.space >> 1) | (std::uint32_t{kAfter.space[b[32]]} << 31)));
+      Mask ok = smallOrWide | secondOfWide | Join(k0.passOrSpace, k1.passOrSpace) |
+                (Join(k0.stop, k1.stop) & ((space >> 1) | (Mask{kAfter.space[b[kStep]]} << 63)));
       // A capital starts a word and small letters follow it, or it is a word
       // alone that is no Roman numeral.
-      const std::uint32_t wordStart =
-          ~(((letterBytes | k.digit) << 1) | ((previousLetters | previousDigits) >> 31));
-      const std::uint32_t capital = k.letter & ~k.small & wordStart;
-      const std::uint32_t smallNext = (smallOrWide >> 1) | (small32 << 31);
+      const Mask wordStart =
+          ~(((letterBytes | digit) << 1) | ((previousLetters | previousDigits) >> 63));
+      const Mask capital = letter & ~small & wordStart;
+      const Mask smallNext = (smallOrWide >> 1) | (small64 << 63);
       ok |= capital & smallNext;
-      // The rest of a word in capitals from the block before.
+      // The rest of a word in capitals from the step before.
       if (capitalsTo > p) ok |= BytesBetween(0, capitalsTo - p);
-      for (std::uint32_t a = capital & ~smallNext; a != 0; a &= a - 1) {
-        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
+      for (Mask a = capital & ~smallNext; a != 0; a &= a - 1) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(a));
         const unsigned char after = b[at + 1];
         const bool letterAfter = ((after | 0x20) >= 'a' && (after | 0x20) <= 'z') || after >= 0x80;
         if (!letterAfter && (!IsRomanLetter(b[at]) || b[at] == 'I')) {
@@ -483,95 +567,51 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
           }
         }
       }
-      if (k.wideCapital != 0) {
-        const std::uint32_t atStart = k.wideCapital & wordStart;
-        const std::uint32_t smallAfter = (smallOrWide >> 2) | (small32 << 30) | (small33 << 31);
+      if (wideCapital != 0) {
+        const Mask atStart = wideCapital & wordStart;
+        const Mask smallAfter = (smallOrWide >> 2) | (small64 << 62) | (small65 << 63);
         ok |= atStart & smallAfter;
-        for (std::uint32_t a = takesCapitals ? atStart & ~smallAfter : 0; a != 0; a &= a - 1) {
-          const std::size_t at = static_cast<std::size_t>(__builtin_ctz(a));
+        for (Mask a = takesCapitals ? atStart & ~smallAfter : 0; a != 0; a &= a - 1) {
+          const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(a));
           if (const std::size_t end = CapitalsEnd(s, n, p + at)) {
             ok |= BytesBetween(at, end - p);
             capitalsTo = end;
           }
         }
       }
-      const std::uint32_t digitsNear = k.digit | (previousDigits >> 31);
-      if ((digitsNear | k.foreign | k.three | (previousThree >> 30)) != 0) {
+      const Mask foreign = Join(k0.foreign, k1.foreign), three = Join(k0.three, k1.three);
+      if ((digit | (previousDigits >> 63) | foreign | three | (previousThree >> 62)) != 0) {
         // Digits apart from letters; no q w x y; „ “ ” – — … as they are.
-        const std::uint32_t afterDigit = (k.digit << 1) | (previousDigits >> 31);
-        ok &= ~(afterDigit & letterBytes) & ~k.foreign;
-        ok |= k.digit & ~((letterBytes << 1) | (previousLetters >> 31));
-        ok |= k.three | (k.three << 1) | (previousThree >> 31) | (k.three << 2) |
-              (previousThree >> 30);
+        const Mask afterDigit = (digit << 1) | (previousDigits >> 63);
+        ok &= ~(afterDigit & letterBytes) & ~foreign;
+        ok |= digit & ~((letterBytes << 1) | (previousLetters >> 63));
+        ok |= three | (three << 1) | (previousThree >> 63) | (three << 2) | (previousThree >> 62);
       }
-      if (~ok != 0) stopAt = p + static_cast<std::size_t>(__builtin_ctz(~ok));
+      if (~ok != 0 && p + static_cast<std::size_t>(__builtin_ctzll(~ok)) < stopAt) {
+        stopAt = p + static_cast<std::size_t>(__builtin_ctzll(~ok));
+      }
       // A long run without spaces goes the steps' way, in pieces.
-      spaceBlock = k.space != 0 ? p : spaceBlock;
-      if (p - spaceBlock > kLongRun && stopAt > p) stopAt = p;
+      spaceStep = space != 0 ? p : spaceStep;
+      if (p - spaceStep > kLongRun && stopAt > p) stopAt = p;
 
-      // The Cyrillic's offset from U+0400: a letter's lead byte where it
-      // starts, its trail byte after it or from the byte after it (the j of
-      // Lj, the second byte of č), the ž of Dž nothing; the rest as it is.
-      const std::uint32_t seconds = (k.folds << 1) | (previousFolds >> 31);
-      const std::uint32_t twoBits = k.letter & ~k.folds & ~seconds;
-      const std::uint32_t dropped = (k.dzh << 2) | (previousDzh >> 30);
-      records[count] = {o, k.space, twoBits, dropped};
+      const Mask seconds = Join(seconds0, seconds1);
+      records[count] = {oStep, space, Join(two0, two1), Join(dropped0, dropped1)};
       {
         // The pairs the rules may be asked of, two without a branch (most
-        // blocks have no more).
-        const std::uint32_t asked =
-            seconds & ((letterBytes << 2) | (previousLetters >> 30) | anyPair);
-        std::uint32_t rest = asked;
+        // steps have no more).
+        const Mask asked = seconds & ((letterBytes << 2) | (previousLetters >> 62) | anyPair);
+        Mask rest = asked;
         Pair* w = pairs + pairCount;
         for (int q = 0; q < 2; ++q) {
-          const std::size_t bit = _tzcnt_u32(rest);
+          const std::size_t bit = _tzcnt_u64(rest);
           w[q] = static_cast<Pair>(p + bit);
           rest &= rest - 1;
         }
         for (Pair* more = w + 2; rest != 0; rest &= rest - 1) {
-          const std::size_t bit = static_cast<std::size_t>(__builtin_ctz(rest));
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(rest));
           *more++ = static_cast<Pair>(p + bit);
         }
-        pairCount += static_cast<std::size_t>(__builtin_popcount(asked));
-      }
-      const __m256i v = k.v;
-      const __m256i low = And(v, Set(0x0F));
-      const __m256i bit4 = _mm256_slli_epi16(v, 3), bit5 = _mm256_slli_epi16(v, 2);
-      __m256i offset =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[0], low),
-                                                _mm256_shuffle_epi8(t.ascii[1], low), bit4),
-                             _mm256_blendv_epi8(_mm256_shuffle_epi8(t.ascii[2], low),
-                                                _mm256_shuffle_epi8(t.ascii[3], low), bit4),
-                             bit5);
-      offset = _mm256_blendv_epi8(offset,
-                                  _mm256_blendv_epi8(_mm256_shuffle_epi8(t.fold[0], low),
-                                                     _mm256_shuffle_epi8(t.fold[1], low), bit5),
-                                  k.foldVector);
-      offset = _mm256_blendv_epi8(offset, _mm256_shuffle_epi8(t.wideOffset, k.slot), k.wideVector);
-      // D1 where bit 6 is set (signed, above 0xBF), D0 below.
-      const __m256i lead = _mm256_sub_epi8(Set(0xD0), _mm256_cmpgt_epi8(offset, Set(0xBF - 256)));
-      const __m256i second = And(offset, Set(0xBF));
-      __m256i first = _mm256_blendv_epi8(v, lead, Or(k.letterVector, k.wideVector));
-      // The byte after a pair's first letter or a lead writes its trail.
-      const __m256i starts = Or(k.foldVector, k.wideVector);
-      first = _mm256_blendv_epi8(first, ByteBefore(second, previousSecond),
-                                 ByteBefore(starts, previousStarts));
-      const __m256i slotsLow = _mm256_unpacklo_epi8(first, second);   // bytes 0-7 | 16-23
-      const __m256i slotsHigh = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 | 24-31
-      if (dropped == 0) {
-        o = detail::Spread(_mm256_castsi256_si128(slotsLow), twoBits, o);
-        o = detail::Spread(_mm256_castsi256_si128(slotsHigh), twoBits >> 8, o);
-        o = detail::Spread(_mm256_extracti128_si256(slotsLow, 1), twoBits >> 16, o);
-        o = detail::Spread(_mm256_extracti128_si256(slotsHigh, 1), twoBits >> 24, o);
-      } else {
-        const std::uint32_t keep = ~dropped;
-        o = detail::Pack(_mm256_castsi256_si128(slotsLow), detail::Interleave(keep, twoBits, 0), o);
-        o = detail::Pack(_mm256_castsi256_si128(slotsHigh), detail::Interleave(keep, twoBits, 8),
-                         o);
-        o = detail::Pack(_mm256_extracti128_si256(slotsLow, 1),
-                         detail::Interleave(keep, twoBits, 16), o);
-        o = detail::Pack(_mm256_extracti128_si256(slotsHigh, 1),
-                         detail::Interleave(keep, twoBits, 24), o);
+        pairCount += static_cast<std::size_t>(__builtin_popcountll(asked));
       }
       ++count;
       if (stopAt < n) {
@@ -579,15 +619,13 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         break;
       }
       previousLetters = letterBytes;
-      previousDigits = k.digit;
-      previousWide = k.wide;
-      previousFolds = k.folds;
-      previousDzh = k.dzh;
-      previousThree = k.three;
-      previousSecond = second;
-      previousStarts = starts;
+      previousDigits = digit;
+      previousWide = wide;
+      previousFolds = folds;
+      previousDzh = dzh;
+      previousThree = three;
     }
-    if (!done && blocks < kBatch) {
+    if (!done && steps < kBatch) {
       stopAt = p;
       done = true;
     }
