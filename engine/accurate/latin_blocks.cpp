@@ -587,8 +587,9 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         ok |= digit & ~((letterBytes << 1) | (previousLetters >> 63));
         ok |= three | (three << 1) | (previousThree >> 63) | (three << 2) | (previousThree >> 62);
       }
-      if (~ok != 0 && p + static_cast<std::size_t>(__builtin_ctzll(~ok)) < stopAt) {
-        stopAt = p + static_cast<std::size_t>(__builtin_ctzll(~ok));
+      if (~ok != 0) {
+        const std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(~ok));
+        if (first < stopAt) stopAt = first;  // the copied last step stops early already
       }
       // A long run without spaces goes the steps' way, in pieces.
       spaceStep = space != 0 ? p : spaceStep;
