@@ -391,12 +391,15 @@ void CDirectPath::BuildCyrillicLatin() {
     return;
   }
   t.tagged = m_tagged;
-  int thirds = 0;
+  bool thirdTaken[16] = {};
   for (int index = 0; index < 96; ++index) {
     const char32_t c = index < 64 ? 0x400 + index : 0x440 + (index - 64);
     const Entry& entry = m_changed[c];
-    // Longer ones, and what the scalar loop looks at, go the scalar way.
-    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0) {
+    // Longer ones, and what the scalar loop looks at, go the scalar way;
+    // so do three bytes whose second does not start a character, since
+    // the blocks find a third byte by that start.
+    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0 ||
+        (entry.length == 3 && entry.bytes[1] < 0xC0)) {
       continue;
     }
     t.first[index / 16][index % 16] = entry.bytes[0];
@@ -405,16 +408,11 @@ void CDirectPath::BuildCyrillicLatin() {
       const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
       const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
       const int slot = TwoByteSlot(lead, second);
-      if (t.thirdLead[slot] != 0) return;  // two letters in one place
-      t.thirdLead[slot] = lead;
-      t.thirdSecond[slot] = second;
+      if (thirdTaken[slot]) return;  // two letters in one place
+      thirdTaken[slot] = true;
       t.third[slot] = entry.bytes[2];
-      if (thirds < 2) t.thirdAfter[thirds] = second;
-      ++thirds;
     }
   }
-  if (thirds == 1) t.thirdAfter[1] = t.thirdAfter[0];
-  t.thirdsAnywhere = thirds > 2;
   t.usable = true;
 }
 

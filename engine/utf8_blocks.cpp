@@ -235,15 +235,15 @@ TAVRIK_SIMD std::size_t Blocks(const LatinTables& tables, const unsigned char* s
 }
 
 // The index of a letter of U+0400-U+047F, (lead & 1) << 6 | the low six
-// bits of its second byte, as the lookups want it.
+// bits of its second byte, as the lookups want it: the low four bits, and
+// bits 4, 5 and 6 each at the top of its byte, where a blend looks.
 struct Index {
   __m256i low, bit4, bit5, bit6;
 };
 
 TAVRIK_SIMD inline Index IndexOf(__m256i lead, __m256i second) {
-  const __m256i index = Or(And(_mm256_slli_epi16(lead, 6), Set(0x40)), And(second, Set(0x3F)));
-  return {And(index, Set(0x0F)), _mm256_slli_epi16(index, 3), _mm256_slli_epi16(index, 2),
-          _mm256_slli_epi16(index, 1)};
+  return {And(second, Set(0x0F)), _mm256_slli_epi16(second, 3), _mm256_slli_epi16(second, 2),
+          _mm256_slli_epi16(lead, 7)};
 }
 
 // An entry of a 96-entry table (0 from 96 on).
@@ -255,11 +255,11 @@ TAVRIK_SIMD inline __m256i Lookup96(const unsigned char (&t)[6][16], const Index
   const __m256i group3 = _mm256_shuffle_epi8(Table(t[3]), x.low);
   const __m256i group4 = _mm256_shuffle_epi8(Table(t[4]), x.low);
   const __m256i group5 = _mm256_shuffle_epi8(Table(t[5]), x.low);
-  const __m256i below = _mm256_blendv_epi8(_mm256_blendv_epi8(group0, group1, x.bit4),
-                                           _mm256_blendv_epi8(group2, group3, x.bit4), x.bit5);
-  const __m256i above = _mm256_blendv_epi8(_mm256_blendv_epi8(group4, group5, x.bit4),
-                                           _mm256_setzero_si256(), x.bit5);
-  return _mm256_blendv_epi8(below, above, x.bit6);
+  const __m256i below =
+      BlendByTop(BlendByTop(group0, group1, x.bit4), BlendByTop(group2, group3, x.bit4), x.bit5);
+  const __m256i above =
+      BlendByTop(BlendByTop(group4, group5, x.bit4), _mm256_setzero_si256(), x.bit5);
+  return BlendByTop(below, above, x.bit6);
 }
 
 // Cyrillic to Latin: a letter writes the first byte of its Latin at its
@@ -271,20 +271,17 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
                                        std::size_t i, std::size_t length, unsigned char*& out,
                                        std::int64_t& depth) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i thirdLead = Table(t.thirdLead), thirdSecond = Table(t.thirdSecond);
   const __m256i thirdByte = Table(t.third);
-  const __m256i thirdAfter0 = Set(t.thirdAfter[0]), thirdAfter1 = Set(t.thirdAfter[1]);
   unsigned char* o = out;
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
     const __m256i after = Load(p + 1);
-    const __m256i ascii = _mm256_cmpgt_epi8(v, Set(-1));
     const __m256i lead = And(Is(And(v, Set(0xFE)), 0xD0), Is(And(after, Set(0xC0)), 0x80));
     const Index index = IndexOf(v, after);
     const __m256i first = Lookup96(t.first, index);
-    const std::uint32_t leadBits = Bits(lead) & ~Bits(_mm256_cmpeq_epi8(first, zero));
-    std::uint32_t covered = Bits(ascii) | leadBits | (leadBits << 1);
+    const std::uint32_t leadBits = Bits(_mm256_andnot_si256(_mm256_cmpeq_epi8(first, zero), lead));
+    std::uint32_t covered = ~Bits(v) | leadBits | (leadBits << 1);
     if (covered != 0xFFFFFFFFu) {
       const std::uint32_t punctuation = Punctuation(v, after, Load(p + 2));
       covered |= (punctuation << 1) | (punctuation << 2);
@@ -301,31 +298,24 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
       depthAfter = markup.depthAfter;
     }
     const std::uint32_t ends = leadBits >> 31;
-    const std::uint32_t leads = leadBits & outside & 0x7FFFFFFFu;
-    const std::uint32_t seconds = leads << 1;
-    // The rest of a letter's Latin, looked up at its lead and moved to its
-    // second byte: the second byte of the Latin, and the third of Џ џ and
-    // the like, looked for only where there may be one.
-    __m256i third = zero;
-    if (t.thirdsAnywhere ||
-        (Bits(Or(_mm256_cmpeq_epi8(after, thirdAfter0), _mm256_cmpeq_epi8(after, thirdAfter1))) &
-         leads) != 0) {
-      const __m256i slot =
-          _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
-      third = ByteBefore(And(And(_mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirdSecond, slot)),
-                                 _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(thirdLead, slot))),
-                             _mm256_shuffle_epi8(thirdByte, slot)));
-    }
+    const std::uint32_t seconds = (leadBits & outside & 0x7FFFFFFFu) << 1;
+    // Every lead here is a letter of the tables; a last one, left to the
+    // next block, is not kept.
+    __m256i leadMask = lead;
+    if (kTagged) leadMask = And(leadMask, MaskOf(outside));
     const __m256i second = ByteBefore(Lookup96(t.second, index));
-    const __m256i leadMask = MaskOf(leads);
     __m256i bytes = _mm256_blendv_epi8(v, first, leadMask);
     bytes = _mm256_blendv_epi8(bytes, second, ByteBefore(leadMask));
     const std::uint32_t keep = ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
-    const std::uint32_t thirds = seconds & ~Bits(_mm256_cmpeq_epi8(third, zero));
+    // A second Latin byte that leads a character: the ž of Dž follows.
+    const std::uint32_t thirds = seconds & Bits(Is(And(second, Set(0xC0)), 0xC0));
     if (thirds == 0) {
       o = Pack(_mm256_castsi256_si128(bytes), keep, o);
       o = Pack(_mm256_extracti128_si256(bytes, 1), keep >> 16, o);
     } else {
+      const __m256i slot =
+          _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
+      const __m256i third = ByteBefore(_mm256_shuffle_epi8(thirdByte, slot));
       const __m256i slotsLow = _mm256_unpacklo_epi8(bytes, third);   // bytes 0-7 | 16-23
       const __m256i slotsHigh = _mm256_unpackhi_epi8(bytes, third);  // bytes 8-15 | 24-31
       o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, thirds, 0), o);

@@ -39,19 +39,14 @@ struct LatinTables {
 
 // Cyrillic to Latin: U+0400-U+045F by its index ((lead & 1) << 6 | second
 // byte & 0x3F) in six groups of 16, the first and second byte of its Latin
-// (a first 0: the scalar loop's); a third byte by TwoByteSlot.
+// (a first 0: the scalar loop's); where the second starts a character,
+// the third byte, by TwoByteSlot.
 struct CyrillicLatinTables {
   bool usable = false;
   bool tagged = false;
   alignas(16) unsigned char first[6][16] = {};
   alignas(16) unsigned char second[6][16] = {};
-  alignas(16) unsigned char thirdLead[16] = {};
-  alignas(16) unsigned char thirdSecond[16] = {};
   alignas(16) unsigned char third[16] = {};
-  // The second bytes of the letters with a third byte, where there are at
-  // most two of them (Џ џ), so that a block without them skips the look.
-  unsigned char thirdAfter[2] = {};
-  bool thirdsAnywhere = false;
 };
 
 // Converts whole blocks from source[i], outside markup (depth 0) or inside
