@@ -27,13 +27,13 @@ int CostOf(double probability) {
 constexpr int kSureMargin = Nats(4);
 
 // Word shapes that Serbian text does not have.
-constexpr int kScriptSwitch = Nats(11.5);    // one script per word
-constexpr int kWordScriptSwitch = Nats(6);   // and mostly one per text
-constexpr int kCaseFlip = Nats(11.5);        // a capital after a small letter
-constexpr int kCapsTail = Nats(4.6);         // a small letter after two capitals
-constexpr int kAfterCloser = Nats(4.6);      // ")a", ";a": code, not prose
-constexpr int kWrapped = Nats(9.2);          // a word in [ ], { } or ` `
-constexpr int kLoneLetter = Nats(4.6);       // č ć š ž đ љ њ џ alone are no word
+constexpr int kScriptSwitch = Nats(11.5);   // one script per word
+constexpr int kWordScriptSwitch = Nats(6);  // and mostly one per text
+constexpr int kCaseFlip = Nats(11.5);       // a capital after a small letter
+constexpr int kCapsTail = Nats(4.6);        // a small letter after two capitals
+constexpr int kAfterCloser = Nats(4.6);     // ")a", ";a": code, not prose
+constexpr int kWrapped = Nats(9.2);         // a word in [ ], { } or ` `
+constexpr int kLoneLetter = Nats(4.6);      // č ć š ž đ љ њ џ alone are no word
 // лј нј дж are rare in Cyrillic where lj nj dž are common in Latin (the
 // letter pairs below weigh that), and where they are found they never begin
 // a word, and дж follows only над- од- под- пред-.
@@ -59,10 +59,13 @@ static_assert(std::size(kCyrillicSmall) == kAlphabetSize + 1 &&
               std::size(kLatinSmall) == kAlphabetSize + 1 &&
               std::size(kLatinCapital) == kAlphabetSize + 1);
 
+// The alphabet in two rows, as clang-format would not.
+// clang-format off
 enum Letter : std::uint8_t {
   kA, kB, kV, kG, kD, kDj, kE, kZh, kZ, kI, kJ, kK, kL, kLj, kM,
   kN, kNj, kO, kP, kR, kS, kT, kTj, kU, kF, kH, kC, kCh, kDzh, kSh,
 };
+// clang-format on
 
 constexpr bool IsNoWordAlone(int letter) {
   return letter == kDj || letter == kZh || letter == kLj || letter == kNj || letter == kTj ||
@@ -72,8 +75,8 @@ constexpr bool IsNoWordAlone(int letter) {
 // Share of each letter among the letters of ordinary Serbian prose, in
 // per mille.
 constexpr double kLetterShare[kAlphabetSize] = {
-    110, 15, 35, 17, 34, 2,  85, 7,  16, 95, 45, 36, 28, 5,  32,
-    58,  5,  90, 28, 48, 49, 45, 9,  43, 3,  8,  10, 11, 0.5, 9,
+    110, 15, 35, 17, 34, 2,  85, 7, 16, 95, 45, 36, 28, 5,   32,
+    58,  5,  90, 28, 48, 49, 45, 9, 43, 3,  8,  10, 11, 0.5, 9,
 };
 
 constexpr double kLetterMass = 0.8;           // of all characters
@@ -124,11 +127,17 @@ int AlphabetIndex(char16_t c) {
 // The ASCII marks that YUSCII reads as Ž Š Đ Ć Č ž š đ ć č (Ж Ш Ђ Ћ Ч ...).
 bool IsYusciiPosition(unsigned char b) {
   switch (b) {
-    case '@': case '[': case '\\': case ']': case '^':
-    case '`': case '{': case '|': case '}': case '~':
-      return true;
-    default:
-      return false;
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+    case '~': return true;
+    default: return false;
   }
 }
 
@@ -138,25 +147,55 @@ double NonLetterProbability(char16_t c) {
   if (c < 0x20 || c == 0x7F) return 1e-8;
   if (c >= '0' && c <= '9') return 0.005;
   switch (c) {
-    case '.': case ',': case ';': case ':': case '!': case '?': case '-':
-    case '(': case ')': case '"': case '\'': case '/':
-      return 0.005;
-    case '#': case '$': case '%': case '&': case '*': case '+':
-    case '<': case '=': case '>': case '_':
-      return 5e-4;
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '!':
+    case '?':
+    case '-':
+    case '(':
+    case ')':
+    case '"':
+    case '\'':
+    case '/': return 0.005;
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '<':
+    case '=':
+    case '>':
+    case '_': return 5e-4;
     // Common in markup and code, which is ASCII too.
-    case '[': case ']': case '{': case '}':
-      return 4e-4;
-    case '@': case '\\': case '|': case '~': case '^': case '`':
-      return 1e-4;
+    case '[':
+    case ']':
+    case '{':
+    case '}': return 4e-4;
+    case '@':
+    case '\\':
+    case '|':
+    case '~':
+    case '^':
+    case '`': return 1e-4;
     // Typography of Serbian text.
-    case u'„': case u'“': case u'”':
-      return 1e-3;
-    case u'‘': case u'’': case u'–': case u'—': case u'…': case u'«': case u'»':
-    case 0xA0: case u'€': case u'§': case u'°':
-      return 5e-4;
-    default:
-      break;
+    case u'„':
+    case u'“':
+    case u'”': return 1e-3;
+    case u'‘':
+    case u'’':
+    case u'–':
+    case u'—':
+    case u'…':
+    case u'«':
+    case u'»':
+    case 0xA0:
+    case u'€':
+    case u'§':
+    case u'°': return 5e-4;
+    default: break;
   }
   if (c >= 0x80 && c <= 0x9F) return 1e-9;      // C1 controls, unassigned
   if (c >= 0x2200 && c <= 0x25FF) return 1e-7;  // maths, box drawing, blocks
@@ -170,10 +209,15 @@ double ForeignNonLetterProbability(char16_t c) {
   if (c < 0x20 || c >= 0x7F) return c < 0x80 ? 1e-8 : 1e-9;
   if (c >= '0' && c <= '9') return 0.005;
   switch (c) {
-    case '@': case '\\': case '^': case '`': case '~': case '$': case '%': case '?':
-      return 0.002;
-    default:
-      return 0.01;
+    case '@':
+    case '\\':
+    case '^':
+    case '`':
+    case '~':
+    case '$':
+    case '%':
+    case '?': return 0.002;
+    default: return 0.01;
   }
 }
 
@@ -192,8 +236,8 @@ double PlainShare(int letter) {
 // Share of each ASCII letter a-z in English, the most common text in ASCII
 // that is not Serbian, in per mille.
 constexpr double kEnglishShare[26] = {
-    82, 15, 28, 43, 127, 22, 20, 61, 70, 1.5, 8, 40, 24,
-    67, 75, 19, 1,  60, 63,  91, 28, 10, 24, 1.5, 20, 0.7,
+    82, 15, 28, 43, 127, 22, 20, 61, 70, 1.5, 8,   40, 24,
+    67, 75, 19, 1,  60,  63, 91, 28, 10, 24,  1.5, 20, 0.7,
 };
 
 enum class Model { serbian, plain, foreign };
@@ -215,8 +259,8 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
       out.index = static_cast<std::uint8_t>(letter);
       if (IsNoWordAlone(letter)) out.flags |= kNotAlone;
       p = kLetterMass * (plain ? PlainShare(letter) : kLetterShare[letter]) / 1000;
-    } else if (c == 'q' || c == 'w' || c == 'x' || c == 'y' || c == 'Q' || c == 'W' ||
-               c == 'X' || c == 'Y') {
+    } else if (c == 'q' || c == 'w' || c == 'x' || c == 'y' || c == 'Q' || c == 'W' || c == 'X' ||
+               c == 'Y') {
       p = kLetterMass * kForeignAsciiLetter;
     } else {
       p = kOtherLetter;
@@ -238,12 +282,24 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
   }
   out.cost = static_cast<std::int16_t>(CostOf(NonLetterProbability(c)));
   switch (c) {
-    case ')': case ']': case '}': case ';': case '=': case '<': case '>': case '+':
-    case '*': case '&': case '%': case '$': case '#': case '!': case '?': case ',': case ':':
-      out.flags |= kCloser;
-      break;
-    default:
-      break;
+    case ')':
+    case ']':
+    case '}':
+    case ';':
+    case '=':
+    case '<':
+    case '>':
+    case '+':
+    case '*':
+    case '&':
+    case '%':
+    case '$':
+    case '#':
+    case '!':
+    case '?':
+    case ',':
+    case ':': out.flags |= kCloser; break;
+    default: break;
   }
   if (!yuscii && IsYusciiPosition(b)) {
     out.flags |= kOdd;
@@ -261,14 +317,12 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
 // The readings: the five 8-bit pages in the order of the Encoding values,
 // then ASCII as Serbian without marks and ASCII as English, which go for
 // UTF-8 and need only the ASCII half of CP1250.
-constexpr CodePage kPages[] = {CodePage::Cp1250,         CodePage::Cp1251,
-                               CodePage::Iso8859_5,      CodePage::LatinYuscii,
-                               CodePage::CyrillicYuscii, CodePage::Cp1250,
+constexpr CodePage kPages[] = {CodePage::Cp1250,      CodePage::Cp1251,         CodePage::Iso8859_5,
+                               CodePage::LatinYuscii, CodePage::CyrillicYuscii, CodePage::Cp1250,
                                CodePage::Cp1250};
-constexpr Encoding kEncodings[] = {Encoding::cp1250,         Encoding::cp1251,
-                                   Encoding::iso8859_5,      Encoding::yusciiLatin,
-                                   Encoding::yusciiCyrillic, Encoding::utf8,
-                                   Encoding::utf8};
+constexpr Encoding kEncodings[] = {
+    Encoding::cp1250,         Encoding::cp1251, Encoding::iso8859_5, Encoding::yusciiLatin,
+    Encoding::yusciiCyrillic, Encoding::utf8,   Encoding::utf8};
 constexpr int kReadingCount = 7;
 constexpr int kCp1250 = 0, kCp1251 = 1, kIso8859_5 = 2, kLatinYuscii = 3, kCyrillicYuscii = 4,
               kPlainAscii = 5, kForeignAscii = 6;
@@ -346,9 +400,7 @@ constexpr CyrillicPairs kCyrillicPairs = MakeCyrillicPairs();
 
 // Up to the first four letters of a word, five bits a letter.
 constexpr int kHeadLength = 4;
-constexpr std::uint32_t Head(std::uint32_t head, std::uint8_t letter) {
-  return head << 5 | letter;
-}
+constexpr std::uint32_t Head(std::uint32_t head, std::uint8_t letter) { return head << 5 | letter; }
 template <std::size_t N>
 constexpr std::uint32_t HeadOf(const Letter (&letters)[N]) {
   std::uint32_t head = 0;
@@ -361,8 +413,7 @@ constexpr std::uint32_t HeadOf(const Letter (&letters)[N]) {
 constexpr bool DzhPrefix(std::uint32_t head) {
   constexpr Letter od[] = {kO, kD}, nad[] = {kN, kA, kD}, pod[] = {kP, kO, kD},
                    pred[] = {kP, kR, kE, kD};
-  return head == HeadOf(od) || head == HeadOf(nad) || head == HeadOf(pod) ||
-         head == HeadOf(pred);
+  return head == HeadOf(od) || head == HeadOf(nad) || head == HeadOf(pod) || head == HeadOf(pred);
 }
 
 // How much dearer, in tenths of a nat, a letter is after another (or at the
@@ -372,6 +423,7 @@ constexpr bool DzhPrefix(std::uint32_t head) {
 // and cost what that letter's share makes them. Counted from the words of
 // hunspell-sr (GPL-2+, LGPL-2.1 or MPL-1.1, as tests/data/README.md says).
 constexpr int kWordEdge = 30;
+// clang-format off
 constexpr std::int8_t kLetterPairs[31][31] = {
     // Made by scripts/make-detect-samples --pairs from hunspell-sr.
     {68, 0, -5, -2, -2, -8, 33, -5, -3, 37, -4, 0, -6, 3, -4, -9, -15, 29, 5, -3, 1, -6, 10,
@@ -437,9 +489,11 @@ constexpr std::int8_t kLetterPairs[31][31] = {
     {11, -13, 0, -9, -9, -5, 13, -7, -9, 9, 2, -7, 2, 9, -10, 2, 25, 4, -16, 2, -7, 4, 13, -3,
      -12, -15, 2, 0, -11, -7, 108},
 };
+// clang-format on
 
 // The same for English, a-z and kEnglishEdge, counted from the licence texts
 // of Debian's base-files.
+// clang-format off
 constexpr std::int8_t kEnglishPairs[27][27] = {
     {73, -9, -2, 3, 78, 14, -5, 67, 8, -1, -10, -11, -6, -12, 75, 0, -2, -8, 0, -8, 8, -3, 7,
      11, -3, 20, 7},
@@ -496,6 +550,7 @@ constexpr std::int8_t kEnglishPairs[27][27] = {
     {-7, -7, -7, -2, 15, -6, -1, 11, 0, -4, 9, -4, -6, 8, -3, -10, 7, 8, -1, -7, 2, -3, -14,
      15, -3, 15, 94},
 };
+// clang-format on
 
 constexpr int kLatinLJ = -25, kLatinNJ = -21, kLatinDZh = -24;  // from the same counts
 
@@ -607,7 +662,7 @@ class Reading {
     std::int64_t cost = 0;
     std::uint8_t previous = 0;  // flags of the previous character
     std::uint8_t previousCyrillic = kNoCyrillic;
-    std::uint32_t head = 0;  // the word's first Cyrillic letters, see Head
+    std::uint32_t head = 0;    // the word's first Cyrillic letters, see Head
     unsigned char opener = 0;  // the [ or { just before this word
     unsigned char previousByte = 0;
     std::uint8_t lastScript = 0;  // of the last word
@@ -617,7 +672,7 @@ class Reading {
     // The odd mark just before, if any.
     int oddBefore = 0, oddAfter = 0, oddInside = 0;
     bool oddAfterLetter = false;
-    int overForeign = 0;  // of the word so far
+    int overForeign = 0;                       // of the word so far
     std::uint8_t previousIndex = kNoCyrillic;  // the Letter of the letter before
     std::uint8_t previousEnglish = kNoEnglish;
 
@@ -694,9 +749,9 @@ Script ScriptOfPage(int page, const ByteCounts& counts) {
 
 struct Utf8Scan {
   bool valid = true;
-  bool cutAtEnd = false;         // the last sequence runs past the sample
-  unsigned char cutLead = 0;     // its first byte
-  std::size_t multiByte = 0;     // whole sequences of two bytes or more
+  bool cutAtEnd = false;      // the last sequence runs past the sample
+  unsigned char cutLead = 0;  // its first byte
+  std::size_t multiByte = 0;  // whole sequences of two bytes or more
   std::size_t latin = 0, cyrillic = 0;
 };
 
@@ -786,7 +841,8 @@ Choice Cheapest(const int (&pages)[N], const unsigned char* text, std::size_t le
                 const ByteCounts& counts) {
   std::array<Reading, N> readings = [&]<std::size_t... K>(std::index_sequence<K...>) {
     return std::array<Reading, N>{Reading(pages[K], K)...};
-  }(std::make_index_sequence<N>());
+  }
+  (std::make_index_sequence<N>());
   std::size_t live = N;  // readings[0, live) are still in the race
   std::size_t done = 0;
   while (done < length && live > 1) {
