@@ -42,8 +42,10 @@ constexpr int kCyrillicPairOutOfPlace = Nats(9.8);
 // that it did not open.
 constexpr int kUnclosed = Nats(4.6);
 // Latin text has a foreign word (Windows, show, WiFi) now and then, spelt
-// with English letter shares and capitals anywhere.
-constexpr int kForeignWord = Nats(9.2);
+// with English letter shares and letter pairs, and capitals anywhere. The
+// pairs make an English word cheaper than its letters alone, so that "wuh"
+// is dearer than "web"; a foreign word costs this much besides.
+constexpr int kForeignWord = Nats(11);
 constexpr int kForeignWordLength = 3;  // "we", "qu" are too short to tell
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
@@ -105,7 +107,7 @@ struct ByteClass {
   std::uint8_t flags = 0;
   std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
   std::uint8_t index = kNoCyrillic;     // the Letter of a Serbian letter of either script
-  std::uint8_t english = kNoEnglish;    // a-z as 0-25 in the English reading
+  std::uint8_t english = kNoEnglish;    // a-z as 0-25, for English letter pairs
   std::uint8_t before = 0;              // an odd mark before a letter only
   std::uint8_t after = 0;               // an odd mark after a letter only
   std::uint8_t inside = 0;              // an odd mark between two letters
@@ -266,9 +268,9 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
       p = kOtherLetter;
     }
     out.cost = static_cast<std::int16_t>(CostOf(p));
+    if (c < 0x80) out.english = static_cast<std::uint8_t>((c | 0x20) - 'a');
     if (model == Model::foreign) {
       out.overForeign = 0;
-      if (c < 0x80) out.english = static_cast<std::uint8_t>((c | 0x20) - 'a');
     } else if (c < 0x80) {
       out.overForeign = static_cast<std::int16_t>(
           out.cost - CostOf(kLetterMass * kEnglishShare[(c | 0x20) - 'a'] / 1000));
@@ -567,7 +569,10 @@ class Reading {
  public:
   // rank: the earlier of two readings of the same cost wins.
   Reading(int page, int rank) : m_page(page), m_rank(rank), m_classes(&Classes()[page]) {
-    if (page == kForeignAscii) m_state.cost = kForeignPrior;
+    if (page == kForeignAscii) {
+      m_state.cost = kForeignPrior;
+      m_state.english = true;
+    }
   }
 
   int page() const { return m_page; }
@@ -675,11 +680,17 @@ class Reading {
     int overForeign = 0;                       // of the word so far
     std::uint8_t previousIndex = kNoCyrillic;  // the Letter of the letter before
     std::uint8_t previousEnglish = kNoEnglish;
+    bool english = false;  // the English reading
 
-    // The same in the English reading (only it has English letters).
+    // The same in English: what the English reading costs, and in the
+    // others what a foreign word costs.
     void AddEnglish(std::uint8_t index) {
-      if (previousEnglish != kNoEnglish && index != kNoEnglish) {
-        cost += kEnglishPairs[previousEnglish][index];
+      if (previousEnglish == kNoEnglish || index == kNoEnglish) return;
+      const int pair = kEnglishPairs[previousEnglish][index];
+      if (english) {
+        cost += pair;
+      } else {
+        overForeign -= pair;
       }
     }
 
