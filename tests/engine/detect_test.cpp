@@ -391,9 +391,9 @@ const Column kColumns[] = {
 
 // Least share (%) of right answers among the samples that can be told, at
 // each length, a little below what the detector gives; most wrong answers
-// (%) among all. Short YUSCII samples whose only clue is a word like "kow"
-// or "woke" (ков, воке) stay unsure, since Latin text has foreign words.
-constexpr double kRightFloor[std::size(kLengths)] = {99.0, 99.5, 99.9, 99.9};
+// (%) among all. Short YUSCII samples whose only clue is a word like "woke"
+// (њоке) stay unsure, since Latin text has foreign words.
+constexpr double kRightFloor[std::size(kLengths)] = {99.0, 99.8, 99.9, 99.9};
 constexpr double kWrongCeiling = 0.1;
 
 // A detection is right when the encoding it names reads the bytes as the
