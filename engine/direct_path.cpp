@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 
 #include "engine/code_page_text.h"
@@ -391,26 +392,41 @@ void CDirectPath::BuildCyrillicLatin() {
     return;
   }
   t.tagged = m_tagged;
-  bool thirdTaken[16] = {};
-  for (int index = 0; index < 96; ++index) {
-    const char32_t c = index < 64 ? 0x400 + index : 0x440 + (index - 64);
+  auto take = [&](int index, char32_t c, int& wide) {
     const Entry& entry = m_changed[c];
-    // Longer ones, and what the scalar loop looks at, go the scalar way;
-    // so do three bytes whose second does not start a character, since
-    // the blocks find a third byte by that start.
-    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0 ||
-        (entry.length == 3 && entry.bytes[1] < 0xC0)) {
-      continue;
+    // Longer ones, and what the scalar loop looks at, go the scalar way.
+    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0) {
+      return;
     }
-    t.first[index / 16][index % 16] = entry.bytes[0];
-    if (entry.length > 1) t.second[index / 16][index % 16] = entry.bytes[1];
-    if (entry.length == 3) {
-      const auto lead = static_cast<unsigned char>(0xC0 | (c >> 6));
-      const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      const int slot = TwoByteSlot(lead, second);
-      if (thirdTaken[slot]) return;  // two letters in one place
-      thirdTaken[slot] = true;
-      t.third[slot] = entry.bytes[2];
+    unsigned char& latin = t.latin[index / 16][index % 16];
+    if (entry.length == 1) {
+      latin = entry.bytes[0];
+    } else if (wide < 16) {
+      // A second byte that starts a character is how the blocks know a
+      // third follows.
+      const bool third = entry.length == 3;
+      if (third != (entry.bytes[1] >= 0xC0)) return;
+      t.wideFirst[wide] = entry.bytes[0];
+      t.wideSecond[wide] = entry.bytes[1];
+      t.wideThird[wide] = third ? entry.bytes[2] : 0;
+      latin = static_cast<unsigned char>(0x80 | wide++);
+    }
+  };
+  auto codePoint = [](int index) -> char32_t {
+    return index < 64 ? 0x400 + index : 0x440 + (index - 64);
+  };
+  // Serbian's letters of more Latin bytes first, so that other Cyrillic
+  // (Ю -> Ju) takes what places are left.
+  constexpr std::u32string_view kSerbianWide = U"ЂђЋћЧчШшЖжЉљЊњЏџ";
+  int wide = 0;
+  for (int index = 0; index < 96; ++index) {
+    if (kSerbianWide.find(codePoint(index)) != std::u32string_view::npos) {
+      take(index, codePoint(index), wide);
+    }
+  }
+  for (int index = 0; index < 96; ++index) {
+    if (kSerbianWide.find(codePoint(index)) == std::u32string_view::npos) {
+      take(index, codePoint(index), wide);
     }
   }
   t.usable = true;

@@ -271,16 +271,15 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
                                        std::size_t i, std::size_t length, unsigned char*& out,
                                        std::int64_t& depth) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i thirdByte = Table(t.third);
+  const __m256i wideFirst = Table(t.wideFirst), wideSecond = Table(t.wideSecond);
   unsigned char* o = out;
   while (i + 34 <= length) {
     const unsigned char* p = source + i;
     const __m256i v = Load(p);
     const __m256i after = Load(p + 1);
     const __m256i lead = And(Is(And(v, Set(0xFE)), 0xD0), Is(And(after, Set(0xC0)), 0x80));
-    const Index index = IndexOf(v, after);
-    const __m256i first = Lookup96(t.first, index);
-    const std::uint32_t leadBits = Bits(_mm256_andnot_si256(_mm256_cmpeq_epi8(first, zero), lead));
+    const __m256i latin = Lookup96(t.latin, IndexOf(v, after));
+    const std::uint32_t leadBits = Bits(_mm256_andnot_si256(_mm256_cmpeq_epi8(latin, zero), lead));
     std::uint32_t covered = ~Bits(v) | leadBits | (leadBits << 1);
     if (covered != 0xFFFFFFFFu) {
       const std::uint32_t punctuation = Punctuation(v, after, Load(p + 2));
@@ -303,19 +302,21 @@ TAVRIK_SIMD std::size_t CyrillicBlocks(const CyrillicLatinTables& t, const unsig
     // next block, is not kept.
     __m256i leadMask = lead;
     if (kTagged) leadMask = And(leadMask, MaskOf(outside));
-    const __m256i second = ByteBefore(Lookup96(t.second, index));
+    // A letter of more bytes by its place among them; 0x80 and up for one
+    // byte, where the shuffles give 0.
+    const __m256i wide = _mm256_xor_si256(latin, Set(0x80));
+    const __m256i first = BlendByTop(latin, _mm256_shuffle_epi8(wideFirst, wide), latin);
+    const __m256i second = ByteBefore(_mm256_shuffle_epi8(wideSecond, wide));
     __m256i bytes = _mm256_blendv_epi8(v, first, leadMask);
     bytes = _mm256_blendv_epi8(bytes, second, ByteBefore(leadMask));
     const std::uint32_t keep = ~((seconds & Bits(_mm256_cmpeq_epi8(second, zero))) | (ends << 31));
-    // A second Latin byte that leads a character: the ž of Dž follows.
+    // A second Latin byte that starts a character: the ž of Dž follows.
     const std::uint32_t thirds = seconds & Bits(Is(And(second, Set(0xC0)), 0xC0));
     if (thirds == 0) {
       o = Pack(_mm256_castsi256_si128(bytes), keep, o);
       o = Pack(_mm256_extracti128_si256(bytes, 1), keep >> 16, o);
     } else {
-      const __m256i slot =
-          _mm256_xor_si256(And(after, Set(0x0F)), And(_mm256_slli_epi16(v, 2), Set(4)));
-      const __m256i third = ByteBefore(_mm256_shuffle_epi8(thirdByte, slot));
+      const __m256i third = ByteBefore(_mm256_shuffle_epi8(Table(t.wideThird), wide));
       const __m256i slotsLow = _mm256_unpacklo_epi8(bytes, third);   // bytes 0-7 | 16-23
       const __m256i slotsHigh = _mm256_unpackhi_epi8(bytes, third);  // bytes 8-15 | 24-31
       o = Pack(_mm256_castsi256_si128(slotsLow), Interleave(keep, thirds, 0), o);

@@ -38,15 +38,17 @@ struct LatinTables {
 };
 
 // Cyrillic to Latin: U+0400-U+045F by its index ((lead & 1) << 6 | second
-// byte & 0x3F) in six groups of 16, the first and second byte of its Latin
-// (a first 0: the scalar loop's); where the second starts a character,
-// the third byte, by TwoByteSlot.
+// byte & 0x3F) in six groups of 16, its Latin where that is one ASCII byte,
+// 0x80 | k where it is the k-th of the letters of more bytes (all of
+// Serbian's fit), 0 where the scalar loop's. Of those, the first, second
+// and third byte of the Latin by k (a third 0: none).
 struct CyrillicLatinTables {
   bool usable = false;
   bool tagged = false;
-  alignas(16) unsigned char first[6][16] = {};
-  alignas(16) unsigned char second[6][16] = {};
-  alignas(16) unsigned char third[16] = {};
+  alignas(16) unsigned char latin[6][16] = {};
+  alignas(16) unsigned char wideFirst[16] = {};
+  alignas(16) unsigned char wideSecond[16] = {};
+  alignas(16) unsigned char wideThird[16] = {};
 };
 
 // Converts whole blocks from source[i], outside markup (depth 0) or inside
