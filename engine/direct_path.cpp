@@ -392,42 +392,33 @@ void CDirectPath::BuildCyrillicLatin() {
     return;
   }
   t.tagged = m_tagged;
-  auto take = [&](int index, char32_t c, int& wide) {
-    const Entry& entry = m_changed[c];
-    // Longer ones, and what the scalar loop looks at, go the scalar way.
-    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0) {
+  int wide = 0;  // letters of more Latin bytes so far
+  // The letter U+0400 + index.
+  auto take = [&](int index) {
+    const Entry& entry = m_changed[0x400 + index];
+    // Longer ones, and what the scalar loop looks at, go the scalar way;
+    // so do three bytes whose second does not start a character, since
+    // that start is how the blocks know a third follows.
+    if (entry.flags != kSimple || entry.length == 0 || entry.length > 3 || entry.bytes[0] == 0 ||
+        (entry.length == 3) != (entry.length > 1 && entry.bytes[1] >= 0xC0)) {
       return;
     }
     unsigned char& latin = t.latin[index / 16][index % 16];
     if (entry.length == 1) {
-      latin = entry.bytes[0];
+      if (entry.bytes[0] < 0x80) latin = entry.bytes[0];
     } else if (wide < 16) {
-      // A second byte that starts a character is how the blocks know a
-      // third follows.
-      const bool third = entry.length == 3;
-      if (third != (entry.bytes[1] >= 0xC0)) return;
       t.wideFirst[wide] = entry.bytes[0];
       t.wideSecond[wide] = entry.bytes[1];
-      t.wideThird[wide] = third ? entry.bytes[2] : 0;
+      t.wideThird[wide] = entry.length == 3 ? entry.bytes[2] : 0;
       latin = static_cast<unsigned char>(0x80 | wide++);
     }
   };
-  auto codePoint = [](int index) -> char32_t {
-    return index < 64 ? 0x400 + index : 0x440 + (index - 64);
-  };
-  // Serbian's letters of more Latin bytes first, so that other Cyrillic
-  // (Ю -> Ju) takes what places are left.
+  // Serbian's letters of more Latin bytes first, all sixteen of them; other
+  // Cyrillic of more (Ю -> Ju) takes a place where one is left.
   constexpr std::u32string_view kSerbianWide = U"ЂђЋћЧчШшЖжЉљЊњЏџ";
-  int wide = 0;
+  for (const char32_t c : kSerbianWide) take(static_cast<int>(c - 0x400));
   for (int index = 0; index < 96; ++index) {
-    if (kSerbianWide.find(codePoint(index)) != std::u32string_view::npos) {
-      take(index, codePoint(index), wide);
-    }
-  }
-  for (int index = 0; index < 96; ++index) {
-    if (kSerbianWide.find(codePoint(index)) == std::u32string_view::npos) {
-      take(index, codePoint(index), wide);
-    }
+    if (kSerbianWide.find(0x400 + index) == std::u32string_view::npos) take(index);
   }
   t.usable = true;
 }
