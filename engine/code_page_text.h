@@ -3,7 +3,10 @@
 // the same byte, so text shown through a code page loses nothing.
 #pragma once
 
+#include <string>
+
 #include "engine/convert.h"
+#include "engine/encoding.h"
 
 namespace tavrik {
 
@@ -22,5 +25,11 @@ char16_t DecodeByte(CodePage page, unsigned char byte);
 
 // The byte of a character, or -1 when the code page cannot hold it.
 int EncodeChar(CodePage page, char16_t ch);
+
+// The code page of an 8-bit encoding (CP1250 for UTF-8).
+CodePage PageOf(Encoding encoding);
+
+// A character in an encoding's bytes; empty when it cannot hold it.
+std::string EncodeCharacter(Encoding encoding, char32_t c);
 
 }  // namespace tavrik

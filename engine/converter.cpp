@@ -19,18 +19,6 @@
 namespace tavrik {
 namespace {
 
-CodePage PageOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::cp1250: return CodePage::Cp1250;
-    case Encoding::cp1251: return CodePage::Cp1251;
-    case Encoding::iso8859_5: return CodePage::Iso8859_5;
-    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
-    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
-    case Encoding::utf8: break;
-  }
-  return CodePage::Cp1250;
-}
-
 constexpr char32_t kBom = 0xFEFF;
 
 bool Composable(char32_t c) {

@@ -21,18 +21,6 @@ enum Flags : std::uint8_t {
   kSimple = 4,        // nothing to look at but the entry itself
 };
 
-CodePage PageOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::cp1250: return CodePage::Cp1250;
-    case Encoding::cp1251: return CodePage::Cp1251;
-    case Encoding::iso8859_5: return CodePage::Iso8859_5;
-    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
-    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
-    case Encoding::utf8: break;
-  }
-  return CodePage::Cp1250;
-}
-
 int StarterIndex(char32_t c) {
   switch (c) {
     case U'L': return 0;

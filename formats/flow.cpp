@@ -79,16 +79,6 @@ ConversionParams TextParams(ConversionParams params) {
   return params;
 }
 
-CodePage PageOfEncoding(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::cp1251: return CodePage::Cp1251;
-    case Encoding::iso8859_5: return CodePage::Iso8859_5;
-    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
-    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
-    default: return CodePage::Cp1250;
-  }
-}
-
 bool FoldsWithNext(char32_t first, char32_t second) {
   const bool j = second == U'j' || second == U'J';
   const bool zh = second == U'ž' || second == U'Ž';
@@ -101,7 +91,7 @@ bool FoldsWithNext(char32_t first, char32_t second) {
 // mark joins its letter.
 std::size_t LetterCount(std::string_view text, Encoding encoding, ScriptChange change) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const CodePage page = PageOfEncoding(encoding);
+  const CodePage page = PageOf(encoding);
   std::size_t count = 0;
   char32_t previous = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -29,22 +29,15 @@ std::u16string FromUtf8(const std::string& text) {
   return out;
 }
 
-std::optional<CodePage> PageOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::cp1250: return CodePage::Cp1250;
-    case Encoding::cp1251: return CodePage::Cp1251;
-    case Encoding::iso8859_5: return CodePage::Iso8859_5;
-    case Encoding::yusciiLatin: return CodePage::LatinYuscii;
-    case Encoding::yusciiCyrillic: return CodePage::CyrillicYuscii;
-    case Encoding::utf8: return std::nullopt;
-  }
-  return std::nullopt;
+std::optional<CodePage> EightBitPage(Encoding encoding) {
+  if (!IsEightBit(encoding)) return std::nullopt;
+  return PageOf(encoding);
 }
 
 // The bytes of text in an encoding, or nothing when it cannot hold it.
 std::optional<Bytes> Encode(const std::u16string& text, Encoding encoding) {
   Bytes out;
-  const std::optional<CodePage> page = PageOf(encoding);
+  const std::optional<CodePage> page = EightBitPage(encoding);
   for (const char16_t ch : text) {
     if (!page) {
       unsigned char buffer[4];
@@ -61,7 +54,7 @@ std::optional<Bytes> Encode(const std::u16string& text, Encoding encoding) {
 // The text of bytes read in an encoding, or nothing for invalid UTF-8.
 std::optional<std::u16string> Decode(const Bytes& bytes, Encoding encoding) {
   std::u16string out;
-  if (const std::optional<CodePage> page = PageOf(encoding)) {
+  if (const std::optional<CodePage> page = EightBitPage(encoding)) {
     for (const unsigned char b : bytes) out += DecodeByte(*page, b);
     return out;
   }
@@ -146,8 +139,8 @@ const Case kCases[] = {
      Encoding::yusciiCyrillic, Script::cyrillic},
     {"QuotesInCp1251", Text(u"Рекао је „да“.", Encoding::cp1251), true, Encoding::cp1251,
      Script::cyrillic},
-    {"Cp1251WithLatinName", Text(u"Програм Tavrik ради.", Encoding::cp1251), true,
-     Encoding::cp1251, Script::cyrillic},
+    {"Cp1251WithLatinName", Text(u"Програм Tavrik ради.", Encoding::cp1251), true, Encoding::cp1251,
+     Script::cyrillic},
     {"Utf8BothScripts", Text(u"Ћирилица, ћирилица и latinica", Encoding::utf8), true,
      Encoding::utf8, Script::cyrillic},
     {"AsciiWithBracketsApart", Raw("Vidi [1] i {2}."), true, Encoding::utf8, Script::latin},
@@ -157,9 +150,9 @@ const Case kCases[] = {
     {"Utf8CutAtTheEnd", Bytes{'N', 'o', 0xC4, 0x87, ' ', 0xC4}, true, Encoding::utf8,
      Script::latin},
     // An overlong slash, then Latin in CP1250 after it.
-    {"OverlongFallsToEightBit", Bytes{0xC0, 0xAF, 'k', 'u', 0xE6, 'a', ' ', 'i', ' ', 0x9A, 'u',
-                                     'm', 'a'},
-     true, Encoding::cp1250, Script::latin},
+    {"OverlongFallsToEightBit",
+     Bytes{0xC0, 0xAF, 'k', 'u', 0xE6, 'a', ' ', 'i', ' ', 0x9A, 'u', 'm', 'a'}, true,
+     Encoding::cp1250, Script::latin},
     // Valid UTF-8 up to a lead byte in the middle.
     {"CutInTheMiddleFallsToEightBit", Text(u"Ključ je ispod otirača.", Encoding::cp1250), true,
      Encoding::cp1250, Script::latin},
@@ -168,8 +161,7 @@ const Case kCases[] = {
      Script::latin},
     {"AsciiThenACutUtf8Letter", Bytes{'k', 'l', 'j', 'u', 0xC4}, false, Encoding::utf8,
      Script::latin},
-    {"ShortCp1250", Text(u"Moć će doći.", Encoding::cp1250), true, Encoding::cp1250,
-     Script::latin},
+    {"ShortCp1250", Text(u"Moć će doći.", Encoding::cp1250), true, Encoding::cp1250, Script::latin},
     // „ and “ are the same bytes in CP1250 and CP1251.
     {"QuotesReadAlikeInBothWindowsPages", Text(u"Rekao je „da“.", Encoding::cp1250), true,
      Encoding::cp1250, Script::latin},
@@ -228,15 +220,15 @@ TEST(DetectUtf8, StrictButForACutAtTheEnd) {
     bool utf8;
   };
   const Row rows[] = {
-      {{0xC5, 0xA1}, false, true},              // š
-      {{0xF0, 0x9F, 0x98, 0x80}, false, true},  // U+1F600
-      {{0xE2, 0x80}, true, true},               // the start of an en dash
-      {{0xE2, 0x80}, false, false},             // the same in the middle
-      {{0xC1, 0x81}, false, false},             // overlong A
-      {{0xE0, 0x80, 0xAF}, false, false},       // overlong slash
-      {{0xED, 0xA0, 0x80}, false, false},       // surrogate D800
-      {{0xF4, 0x90, 0x80, 0x80}, false, false}, // above U+10FFFF
-      {{0x9A}, false, false},                   // lone continuation byte
+      {{0xC5, 0xA1}, false, true},               // š
+      {{0xF0, 0x9F, 0x98, 0x80}, false, true},   // U+1F600
+      {{0xE2, 0x80}, true, true},                // the start of an en dash
+      {{0xE2, 0x80}, false, false},              // the same in the middle
+      {{0xC1, 0x81}, false, false},              // overlong A
+      {{0xE0, 0x80, 0xAF}, false, false},        // overlong slash
+      {{0xED, 0xA0, 0x80}, false, false},        // surrogate D800
+      {{0xF4, 0x90, 0x80, 0x80}, false, false},  // above U+10FFFF
+      {{0x9A}, false, false},                    // lone continuation byte
   };
   for (const Row& row : rows) {
     Bytes bytes = before;
@@ -349,8 +341,8 @@ Script ScriptOf(const std::u16string& text) {
   return cyrillic > latin ? Script::cyrillic : Script::latin;
 }
 
-constexpr Encoding kEncodings[] = {Encoding::cp1250,      Encoding::cp1251,
-                                   Encoding::iso8859_5,   Encoding::yusciiLatin,
+constexpr Encoding kEncodings[] = {Encoding::cp1250,         Encoding::cp1251,
+                                   Encoding::iso8859_5,      Encoding::yusciiLatin,
                                    Encoding::yusciiCyrillic, Encoding::utf8};
 
 // Whether another encoding reads the bytes as the same Serbian text in the
@@ -368,9 +360,9 @@ bool Ambiguous(const Bytes& bytes, const std::u16string& text) {
 
 struct Tally {
   int right = 0, unsure = 0, wrong = 0;
-  int ambiguous = 0;         // of all, the ones no reading could tell
-  int rightDecidable = 0;    // of the right ones, those that could be told
-  int guessed = 0;           // sure of an ambiguous one
+  int ambiguous = 0;       // of all, the ones no reading could tell
+  int rightDecidable = 0;  // of the right ones, those that could be told
+  int guessed = 0;         // sure of an ambiguous one
   int total() const { return right + unsure + wrong; }
   int decidable() const { return total() - ambiguous; }
   static double Share(int n, int of) { return of ? 100.0 * n / of : 100; }
@@ -384,8 +376,8 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {Encoding::cp1250, true},  {Encoding::yusciiLatin, true},     {Encoding::utf8, true},
-    {Encoding::cp1251, false}, {Encoding::iso8859_5, false},      {Encoding::yusciiCyrillic, false},
+    {Encoding::cp1250, true},  {Encoding::yusciiLatin, true}, {Encoding::utf8, true},
+    {Encoding::cp1251, false}, {Encoding::iso8859_5, false},  {Encoding::yusciiCyrillic, false},
     {Encoding::utf8, false},
 };
 
@@ -440,9 +432,9 @@ TEST(DetectAccuracy, SerbianRunningTextInEveryEncoding) {
       if (column.encoding == Encoding::utf8) name += column.latin ? " lat" : " cyr";
       const double right = Tally::Share(tally.right, tally.total());
       const double tellable = Tally::Share(tally.rightDecidable, tally.decidable());
-      std::printf("%-6zu %-10s %5d %6d %7d %6d %9d %7d %6.2f%% %8.2f%%\n", length,
-                  name.c_str(), tally.total(), tally.right, tally.unsure, tally.wrong,
-                  tally.ambiguous, tally.guessed, right, tellable);
+      std::printf("%-6zu %-10s %5d %6d %7d %6d %9d %7d %6.2f%% %8.2f%%\n", length, name.c_str(),
+                  tally.total(), tally.right, tally.unsure, tally.wrong, tally.ambiguous,
+                  tally.guessed, right, tellable);
       EXPECT_GT(tally.total(), 1000) << name << " at " << length;
       EXPECT_GE(tellable, kRightFloor[l]) << name << " at " << length;
       EXPECT_LE(Tally::Share(tally.wrong, tally.total()), kWrongCeiling)
