@@ -76,6 +76,12 @@ void CDocumentBuilder::Text(std::size_t end) {
       Segment{Kind::text, begin, end, m_flow.Add(m_source.substr(begin, end - begin), begin)});
 }
 
+void CDocumentBuilder::TextAs(std::size_t end, std::string_view bytes) {
+  const std::size_t begin = m_at;
+  Advance(end);
+  m_segments.push_back(Segment{Kind::text, begin, end, m_flow.Add(bytes, begin)});
+}
+
 void CDocumentBuilder::Mark(std::size_t end) {
   const std::size_t begin = m_at;
   Advance(end);

@@ -33,6 +33,9 @@ class CDocumentBuilder {
   std::size_t Position() const { return m_at; }
 
   void Text(std::size_t end);
+  // Text that the source bytes up to end stand for: bytes (in the source's
+  // encoding) are what is converted, with the words around them.
+  void TextAs(std::size_t end, std::string_view bytes);
   // Kept; a word goes on across it (an inline tag between two letters).
   void Mark(std::size_t end);
   // Kept; words stop here. separator is what the rules see instead.

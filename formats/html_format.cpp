@@ -1,10 +1,14 @@
 // HTML: the text between tags, and the attributes people read (title,
 // alt, placeholder, aria-label); lang follows the script, meta charset the
 // encoding. Scripts, styles, code and translate="no" stay as they are, and
-// so does every character reference.
+// so does every character reference but one to a letter of the script
+// being changed, which is that letter.
 #include <array>
 #include <vector>
 
+#include "engine/character_reference.h"
+#include "engine/code_page_text.h"
+#include "engine/script_letters.h"
 #include "formats/text_formats.h"
 
 namespace tavrik::formats {
@@ -142,7 +146,22 @@ std::size_t FindIgnoringCase(std::string_view s, std::string_view what, std::siz
   return s.size();
 }
 
-// Text up to end, character references kept.
+// The letter of the source script a reference at [begin, end) stands for,
+// in the source's encoding; empty for any other reference.
+std::string ReferencedLetterBytes(const CDocumentBuilder& b, std::size_t begin, std::size_t end) {
+  const ConversionParams& params = b.Params();
+  if (params.change == ScriptChange::none) return {};
+  const std::string_view bytes = b.Source().substr(begin, end - begin);
+  const std::u32string reference(bytes.begin(), bytes.end());  // ASCII
+  const char32_t c = ReferencedCharacter(reference);
+  const bool letter =
+      params.change == ScriptChange::latinToCyrillic ? IsLatinLetter(c) : IsCyrillicLetter(c);
+  return letter ? EncodeCharacter(params.from, c) : std::string();
+}
+
+// Text up to end, character references kept; one to a letter of the script
+// being changed is that letter, converted with its word (&scaron;uma is
+// шума, not š before Cyrillic).
 void TextWithReferences(CDocumentBuilder& b, std::size_t end) {
   const std::string_view s = b.Source();
   std::size_t i = b.Position();
@@ -152,7 +171,12 @@ void TextWithReferences(CDocumentBuilder& b, std::size_t end) {
     const std::size_t entity = EntityEnd(s.substr(0, end), amp);
     if (entity != 0) {
       b.Text(amp);
-      b.Keep(entity);
+      const std::string letter = ReferencedLetterBytes(b, amp, entity);
+      if (letter.empty()) {
+        b.Keep(entity);
+      } else {
+        b.TextAs(entity, letter);
+      }
       i = entity;
     } else {
       i = amp + 1;

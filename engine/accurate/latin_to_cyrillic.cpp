@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/accurate/char_class.h"
+#include "engine/accurate/letter_references.h"
 #include "engine/accurate/pair_rules.h"
 #include "engine/accurate/plain_blocks.h"
 #include "engine/accurate/stages.h"
@@ -99,6 +100,19 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
 
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
+    if (!m_options.tagged || m_raw || std::find(text, text + length, U'&') == text + length) {
+      return RunText(text, length, final, out);
+    }
+    // References to Latin letters go as the letters they stand for.
+    const std::size_t taken = m_references.Take(text, length, final);
+    const std::size_t done =
+        RunText(m_references.data(), m_references.size(), final && taken == length, out);
+    return m_references.SourceOf(done);
+  }
+
+  // The text as it is.
+  std::size_t RunText(const char32_t* text, std::size_t length, bool final,
+                      std::vector<char32_t>& out) {
     m_text = text;
     m_length = length;
     m_final = final;
@@ -1080,6 +1094,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
   }
 
   const AccurateOptions m_options;
+  CLetterReferences m_references{[](char32_t c) { return IsLatinLetter(c); }};
   const CClassTable& m_table;
   const CPairRules& m_pairs;
   const CPairRules& m_dj;

@@ -275,8 +275,12 @@ TEST(AccurateStaysLatin, HtmlEntitiesInTaggedText) {
   ExpectRows(
       kToCyrillic,
       {
-          {"&nbsp;Dobar dan&amp;hvala &#x10D; &#269;", "&nbsp;Добар дан&amp;хвала &#x10D; &#269;"},
+          {"&nbsp;Dobar dan&amp;hvala &#x10D; &#269;", "&nbsp;Добар дан&amp;хвала ч ч"},
           {"Tom & Jerry", "Том & Jerry"},
+          // A reference to a letter is that letter, in its word.
+          {"&scaron;uma, ko&#353;ulja, &Scaron;ta, lj&#x17E;", "шума, кошуља, Шта, љж"},
+          {"&#268;a&#269;ak i &#x110;ak", "Чачак и Ђак"},
+          {"&#1096; &#65533; &#xD800; &scaronx; &amp", "&#1096; &#65533; &#xD800; &scaronx; &амп"},
       },
       tagged);
 }
@@ -311,7 +315,8 @@ TEST(AccurateStage, RawBytesPassThrough) {
 TEST(AccurateStage, OutputDoesNotDependOnTheBlocks) {
   const std::string latin =
       "Uroš II i SRPSKI JEZIK: konjunkcija, %1$s {name} http://example.com/a.txt PDF "
-      "Nadživeti _Otvori Windows iPhone I onda MI SMO. Djordje nadjacati &nbsp; VI vek ";
+      "Nadživeti _Otvori Windows iPhone I onda MI SMO. Djordje nadjacati &nbsp; VI vek "
+      "&scaron;uma ko&#353;ulja &#x10D; ";
   const std::string cyrillic = "Љубав ЉУБАВ Џ ЏАК Њ. В. ку\u0301ћа СЛОВО Џ ЈЕ слово Љ ";
   std::mt19937 rng(11);
   AccurateOptions options;
@@ -469,7 +474,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "3d", "a1", "\t", "…", "V.", "A,", "x",
       "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
       "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:", "NATO", "ŠTA", "ČAČAK",
-      "NATO-a", "USB,", "CD", "DIV", "XYZ", "MP3", "EUnet", "ĐAK.", "NJEGOŠ", "PODŽANR", "AB"};
+      "NATO-a", "USB,", "CD", "DIV", "XYZ", "MP3", "EUnet", "ĐAK.", "NJEGOŠ", "PODŽANR", "AB",
+      "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {

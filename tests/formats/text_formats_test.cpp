@@ -76,7 +76,7 @@ TEST(FormatHtml, TextAndReadAttributesChangeEverythingElseStays) {
            "<style>p { font-family: \"Noto Serif\"; }</style>\n"
            "<script>var poruka = \"Zdravo\"; if (a < b && c > d) {}</script>\n</head>\n"
            "<body>\n<!-- glavni deo -->\n"
-           "<p class=\"uvod\" title=\"Наслов вести\">Данас &scaron;уме &amp; поља, "
+           "<p class=\"uvod\" title=\"Наслов вести\">Данас шуме &amp; поља, "
            "<a href=\"/vesti/danas.html\">опширније</a>.</p>\n"
            "<img src=\"slike/reka.jpg\" alt=\"Река у јесен\" width=\"300\">\n"
            "<input type=\"text\" name=\"pretraga\" placeholder=\"Претражи вести\">\n"
@@ -89,6 +89,9 @@ TEST(FormatHtml, TextAndReadAttributesChangeEverythingElseStays) {
           {"unquoted and single-quoted attributes", "<img alt=Reka title='Most'>",
            "<img alt=Река title='Мост'>"},
           {"a lone < and & are text", "a < b & c", "а < б & ц"},
+          {"a reference to a Latin letter is that letter",
+           "<p title=\"&Scaron;ta\">ko&#353;ulja &#x10D; &nbsp;&amp; &#1096;</p>",
+           "<p title=\"Шта\">кошуља ч &nbsp;&amp; &#1096;</p>"},
           {"a tag never closed is kept", "tekst <a href=\"x", "текст <a href=\"x"},
       });
 }
@@ -132,7 +135,17 @@ TEST(FormatHtml, MetaCharsetFollowsTheEncoding) {
   EXPECT_EQ(found.from, Encoding::cp1250);
 }
 
-TEST(FormatHtml, ThereAndBack) { CheckWayBack(DocumentFormat::html, kPage); }
+TEST(FormatHtml, AReferenceToACyrillicLetterIsThatLetterInLatin) {
+  EXPECT_EQ(Converted(DocumentFormat::html, kToLatin, "<p>&#1096;uma &#x45A;iva &#269;</p>"),
+            "<p>šuma njiva &#269;</p>");
+}
+
+TEST(FormatHtml, ThereAndBack) {
+  // A reference to a letter comes back as the letter itself.
+  std::string page = kPage;
+  page.replace(page.find("&scaron;"), 8, "š");
+  CheckWayBack(DocumentFormat::html, page);
+}
 
 // ---- gettext ----
 
