@@ -6,7 +6,7 @@ std::unique_ptr<CScriptStage> MakeAccurateStage(ScriptChange change,
                                                 const AccurateOptions& options) {
   switch (change) {
     case ScriptChange::latinToCyrillic: return accurate::MakeLatinToCyrillic(options);
-    case ScriptChange::cyrillicToLatin: return accurate::MakeCyrillicToLatin();
+    case ScriptChange::cyrillicToLatin: return accurate::MakeCyrillicToLatin(options);
     case ScriptChange::none: break;
   }
   return nullptr;
@@ -16,7 +16,7 @@ namespace accurate {
 
 std::unique_ptr<CUtf8Stage> MakeUtf8Stage(ScriptChange change, const AccurateOptions& options) {
   if (change == ScriptChange::latinToCyrillic) return MakeLatinToCyrillic(options);
-  return MakeCyrillicToLatin();
+  return MakeCyrillicToLatin(options);
 }
 
 }  // namespace accurate

@@ -4,10 +4,12 @@
 // in capitals (LJUBAV), and, as a word of its own, capital only between
 // words in capitals. Vowels with combining stress marks come out
 // precomposed where Unicode has the letter (NFC).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/accurate/char_class.h"
+#include "engine/accurate/letter_references.h"
 #include "engine/accurate/plain_blocks.h"
 #include "engine/accurate/stages.h"
 #include "engine/script_letters.h"
@@ -78,10 +80,18 @@ const CLatinBytes& LatinBytes() {
 
 class CCyrillicToLatin final : public CUtf8Stage {
  public:
+  explicit CCyrillicToLatin(bool tagged) : m_tagged(tagged) {}
+
   // Mirrors Run and Word over the bytes; a word with a mark, a word the
   // end of source may cut, and a one-letter word of a capital of two
   // letters go to Run.
   PlainUtf8Result RunPlainUtf8(const unsigned char* s, std::size_t n, unsigned char* d) override {
+    if (m_tagged) {
+      // A character reference may stand for a letter: Run looks at it.
+      if (const void* amp = std::memchr(s, '&', n)) {
+        n = static_cast<std::size_t>(static_cast<const unsigned char*>(amp) - s);
+      }
+    }
     const CClassTable& table = ClassTable();
     const CLatinBytes& latin = LatinBytes();
     std::size_t p = 0;
@@ -241,6 +251,22 @@ class CCyrillicToLatin final : public CUtf8Stage {
 
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
+    if (!m_tagged || std::find(text, text + length, U'&') == text + length) {
+      return RunText(text, length, final, out);
+    }
+    // References to Cyrillic letters go as the letters they stand for.
+    const std::size_t taken = m_references.Take(text, length, final);
+    const std::size_t done =
+        RunText(m_references.data(), m_references.size(), final && taken == length, out);
+    return m_references.SourceOf(done);
+  }
+
+  void Reset() override { m_previous = Vote::none; }
+
+ private:
+  // The text as it is.
+  std::size_t RunText(const char32_t* text, std::size_t length, bool final,
+                      std::vector<char32_t>& out) {
     const CClassTable& table = ClassTable();
     auto classOf = [&](char32_t c) { return c < kClassTableSize ? table.bits[c] : ClassOfRare(c); };
     std::size_t i = 0;
@@ -270,9 +296,6 @@ class CCyrillicToLatin final : public CUtf8Stage {
     return i;
   }
 
-  void Reset() override { m_previous = Vote::none; }
-
- private:
   template <typename ClassOfFn>
   static bool IsOneCapitalPair(const char32_t* word, std::size_t n, ClassOfFn classOf) {
     std::size_t letters = 0;
@@ -376,10 +399,14 @@ class CCyrillicToLatin final : public CUtf8Stage {
 
   Vote m_previous = Vote::none;
   const bool m_blocks = PlainBlocksSupported();
+  const bool m_tagged;
+  CLetterReferences m_references{[](char32_t c) { return IsCyrillicLetter(c); }};
 };
 
 }  // namespace
 
-std::unique_ptr<CUtf8Stage> MakeCyrillicToLatin() { return std::make_unique<CCyrillicToLatin>(); }
+std::unique_ptr<CUtf8Stage> MakeCyrillicToLatin(const AccurateOptions& options) {
+  return std::make_unique<CCyrillicToLatin>(options.tagged);
+}
 
 }  // namespace tavrik::accurate

@@ -31,8 +31,9 @@ inline constexpr std::size_t kPlainUtf8Room = 4;
 
 // Cyrillic to Latin with the capitals of Lj, Nj, Dž (and Ju, Ja ... of the
 // other Cyrillic letters) set by the letters around them. Its UTF-8 path
-// takes everything but marks and one-letter words of such a capital.
-std::unique_ptr<CUtf8Stage> MakeCyrillicToLatin();
+// takes everything but marks and one-letter words of such a capital, and
+// in tagged text character references.
+std::unique_ptr<CUtf8Stage> MakeCyrillicToLatin(const AccurateOptions& options);
 
 // Latin to Cyrillic with the dictionary's two-letter pairs, and what a
 // Serbian Cyrillic text keeps in Latin. Its UTF-8 path takes the runs of

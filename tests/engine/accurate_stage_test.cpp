@@ -283,6 +283,12 @@ TEST(AccurateStaysLatin, HtmlEntitiesInTaggedText) {
           {"&#1096; &#65533; &#xD800; &scaronx; &amp", "&#1096; &#65533; &#xD800; &scaronx; &амп"},
       },
       tagged);
+  ExpectRows(kToLatin,
+             {
+                 {"&#1096;ума, ко&#x448;уља, &#1033;убав &amp; &#269;",
+                  "šuma, košulja, Ljubav &amp; &#269;"},
+             },
+             tagged);
 }
 
 TEST(AccurateDj, AsciiDjIsDjeWithTheDictionaryExceptions) {
@@ -317,7 +323,8 @@ TEST(AccurateStage, OutputDoesNotDependOnTheBlocks) {
       "Uroš II i SRPSKI JEZIK: konjunkcija, %1$s {name} http://example.com/a.txt PDF "
       "Nadživeti _Otvori Windows iPhone I onda MI SMO. Djordje nadjacati &nbsp; VI vek "
       "&scaron;uma ko&#353;ulja &#x10D; ";
-  const std::string cyrillic = "Љубав ЉУБАВ Џ ЏАК Њ. В. ку\u0301ћа СЛОВО Џ ЈЕ слово Љ ";
+  const std::string cyrillic =
+      "Љубав ЉУБАВ Џ ЏАК Њ. В. ку\u0301ћа СЛОВО Џ ЈЕ слово Љ &#1096;ума ко&#x448;уља ";
   std::mt19937 rng(11);
   AccurateOptions options;
   options.djAsDje = true;
@@ -475,7 +482,7 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
       "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:", "NATO", "ŠTA", "ČAČAK",
       "NATO-a", "USB,", "CD", "DIV", "XYZ", "MP3", "EUnet", "ĐAK.", "NJEGOŠ", "PODŽANR", "AB",
-      "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp"};
+      "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp", "&#1096;ума", "ко&#x448;уља", "&#1033;"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
