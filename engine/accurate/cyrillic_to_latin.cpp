@@ -4,7 +4,6 @@
 // in capitals (LJUBAV), and, as a word of its own, capital only between
 // words in capitals. Vowels with combining stress marks come out
 // precomposed where Unicode has the letter (NFC).
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -251,14 +250,11 @@ class CCyrillicToLatin final : public CUtf8Stage {
 
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
-    if (!m_tagged || std::find(text, text + length, U'&') == text + length) {
-      return RunText(text, length, final, out);
-    }
+    if (!m_tagged) return RunText(text, length, final, out);
     // References to Cyrillic letters go as the letters they stand for.
-    const std::size_t taken = m_references.Take(text, length, final);
-    const std::size_t done =
-        RunText(m_references.data(), m_references.size(), final && taken == length, out);
-    return m_references.SourceOf(done);
+    return m_references.Through(text, length, final, [&](const char32_t* t, std::size_t n, bool f) {
+      return RunText(t, n, f, out);
+    });
   }
 
   void Reset() override { m_previous = Vote::none; }

@@ -100,14 +100,11 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
 
   std::size_t Run(const char32_t* text, std::size_t length, bool final,
                   std::vector<char32_t>& out) override {
-    if (!m_options.tagged || m_raw || std::find(text, text + length, U'&') == text + length) {
-      return RunText(text, length, final, out);
-    }
+    if (!m_options.tagged || m_raw) return RunText(text, length, final, out);
     // References to Latin letters go as the letters they stand for.
-    const std::size_t taken = m_references.Take(text, length, final);
-    const std::size_t done =
-        RunText(m_references.data(), m_references.size(), final && taken == length, out);
-    return m_references.SourceOf(done);
+    return m_references.Through(text, length, final, [&](const char32_t* t, std::size_t n, bool f) {
+      return RunText(t, n, f, out);
+    });
   }
 
   // The text as it is.

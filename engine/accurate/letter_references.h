@@ -3,6 +3,7 @@
 // and its Cyrillic шума, not a Latin š before Cyrillic.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -14,17 +15,21 @@ class CLetterReferences {
  public:
   explicit CLetterReferences(bool (*isLetter)(char32_t)) : m_isLetter(isLetter) {}
 
-  // Takes text[0, length): all of it when final, else up to a "&" near the
-  // end whose reference may go on in the next text. Returns how much.
-  std::size_t Take(const char32_t* text, std::size_t length, bool final);
-
-  const char32_t* data() const { return m_text.data(); }
-  std::size_t size() const { return m_text.size(); }
-  // Where in the text taken the k-th code point of data() began; size()
-  // gives the end of what was taken.
-  std::size_t SourceOf(std::size_t k) const { return m_from[k]; }
+  // run(text, length, final), a stage's Run, over text with the references
+  // put as their letters; returns how much of text it took.
+  template <typename RunFn>
+  std::size_t Through(const char32_t* text, std::size_t length, bool final, RunFn run) {
+    if (std::find(text, text + length, U'&') == text + length) return run(text, length, final);
+    const std::size_t taken = Take(text, length, final);
+    return m_from[run(m_text.data(), m_text.size(), final && taken == length)];
+  }
 
  private:
+  // Takes text[0, length): all of it when final, else up to a "&" near the
+  // end whose reference may go on in the next text. Returns how much; m_from
+  // holds where each code point of m_text began, and then that end.
+  std::size_t Take(const char32_t* text, std::size_t length, bool final);
+
   bool (*m_isLetter)(char32_t);
   std::vector<char32_t> m_text;
   std::vector<std::size_t> m_from;
