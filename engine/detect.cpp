@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "engine/code_page_text.h"
+#include "engine/foreign_words.h"
 #include "engine/script_letters.h"
 #include "engine/utf8.h"
 
@@ -47,6 +49,17 @@ constexpr int kUnclosed = Nats(4.6);
 // is dearer than "web"; a foreign word costs this much besides.
 constexpr int kForeignWord = Nats(11);
 constexpr int kForeignWordLength = 3;  // "we", "qu" are too short to tell
+// A word of the list of those Latin text takes from English as they are
+// (Windows, web, Wi-Fi) is foreign at a glance: it costs its English
+// letters and this, at any length. Read as Cyrillic YUSCII, its bytes are
+// no Serbian word (Њиндоњс, Њи-Фи, Еџит), which the letter pairs alone do
+// not see; that reading pays the other.
+constexpr int kKnownForeignWord = Nats(2);
+constexpr int kForeignWordAsCyrillic = Nats(6);
+// A Roman numeral with an X in it (XXI vek, Luj XIV) costs this in place of
+// its letters, which are few and dear in Serbian; a lone X may as well be
+// a lone Џ.
+constexpr int kRomanNumeral = Nats(7);
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
 // of its Cyrillic one, so the two YUSCII readings of a text cost the same
@@ -93,6 +106,7 @@ enum : std::uint8_t {
   kOdd = 16,       // ASCII punctuation that YUSCII uses for letters
   kCloser = 32,    // punctuation that a word does not follow without a space
   kNotAlone = 64,  // a letter that is no word by itself
+  kRoman = 128,    // I V X L C D M in a Latin page
 };
 
 constexpr std::uint8_t kNoCyrillic = 31;
@@ -108,6 +122,7 @@ struct ByteClass {
   std::uint8_t cyrillic = kNoCyrillic;  // the Letter of a Serbian Cyrillic letter
   std::uint8_t index = kNoCyrillic;     // the Letter of a Serbian letter of either script
   std::uint8_t english = kNoEnglish;    // a-z as 0-25, for English letter pairs
+  std::uint8_t spelt = kNoEnglish;      // the byte's letter a-z as 0-25, in any script
   std::uint8_t before = 0;              // an odd mark before a letter only
   std::uint8_t after = 0;               // an odd mark after a letter only
   std::uint8_t inside = 0;              // an odd mark between two letters
@@ -269,6 +284,11 @@ ByteClass Classify(char16_t c, unsigned char b, bool yuscii, Model model) {
     }
     out.cost = static_cast<std::int16_t>(CostOf(p));
     if (c < 0x80) out.english = static_cast<std::uint8_t>((c | 0x20) - 'a');
+    if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+      out.spelt = static_cast<std::uint8_t>((b | 0x20) - 'a');
+    if (c < 0x80 && std::u16string_view(u"IVXLCDM").find(c) != std::u16string_view::npos) {
+      out.flags |= kRoman;
+    }
     if (model == Model::foreign) {
       out.overForeign = 0;
     } else if (c < 0x80) {
@@ -630,6 +650,11 @@ class Reading {
         s.opener = (s.previous & kOdd) && (s.previousByte == '[' || s.previousByte == '{')
                        ? s.previousByte
                        : 0;
+        s.wordStartCost = s.cost - c.cost;
+        s.spelling = 0;
+        s.foreignLetters = false;
+        s.roman = true;
+        s.romanTen = false;
         if (s.previous & kCloser) s.cost += kAfterCloser;
         if (s.previous & kOdd) s.cost += s.oddAfterLetter ? s.oddInside : s.oddBefore;
         const std::uint8_t script = flags & (kLatin | kCyrillic);
@@ -646,6 +671,7 @@ class Reading {
         if (flags & kOdd) s.Odd(c, true);
       }
       s.wordLength = letter ? s.wordLength + 1 : 0;
+      if (letter) s.Spell(c.spelt, flags);
       s.overForeign = letter ? s.overForeign + c.overForeign : 0;
       s.capitals = (flags & kUpper) ? s.capitals + 1 : 0;
       s.previousIndex = c.index;
@@ -681,6 +707,21 @@ class Reading {
     std::uint8_t previousIndex = kNoCyrillic;  // the Letter of the letter before
     std::uint8_t previousEnglish = kNoEnglish;
     bool english = false;  // the English reading
+    // The word so far: the spelling of its bytes (see SpellNext), whether
+    // they have any of q w x y, whether it could be a Roman numeral and has
+    // an X, and the cost before it.
+    std::uint64_t spelling = 0;
+    bool foreignLetters = false;
+    bool roman = false, romanTen = false;
+    std::int64_t wordStartCost = 0;
+
+    void Spell(std::uint8_t index, std::uint8_t flags) {
+      spelling = SpellNext(spelling, index);
+      foreignLetters |=
+          index == 'q' - 'a' || index == 'w' - 'a' || index == 'x' - 'a' || index == 'y' - 'a';
+      roman = roman && (flags & kRoman);
+      romanTen |= index == 'x' - 'a';
+    }
 
     // The same in English: what the English reading costs, and in the
     // others what a foreign word costs.
@@ -706,8 +747,15 @@ class Reading {
 
     bool operator==(const State&) const = default;
 
-    // What the word saves when taken for a foreign one.
-    int ForeignSaving() const {
+    // What the word saves when taken for a foreign one or a numeral; less
+    // than nothing for a known foreign word read as Cyrillic.
+    std::int64_t ForeignSaving() const {
+      if (foreignLetters && IsKnownForeignWord(spelling)) {
+        if (lastScript == kCyrillic) return -kForeignWordAsCyrillic;
+        return std::max(0, overForeign - kKnownForeignWord);
+      }
+      if (roman && romanTen && wordLength >= 2)
+        return std::max<std::int64_t>(0, cost - wordStartCost - kRomanNumeral);
       return wordLength >= kForeignWordLength ? std::max(0, overForeign - kForeignWord) : 0;
     }
 

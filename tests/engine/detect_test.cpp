@@ -129,8 +129,16 @@ const Case kCases[] = {
     // A foreign word in Latin text is no run of љ њ џ.
     {"ForeignWordsInAsciiLatin", Raw("Koristim Twitter i WiFi svaki dan"), true, Encoding::utf8,
      Script::latin},
-    {"ForeignWordIsNoCyrillicYuscii", Raw("Instalirao sam Windows juce"), false, Encoding::utf8,
+    // Words that Latin text takes as they are, and Roman numerals, read as
+    // Cyrillic YUSCII are no Serbian words: Њиндоњс, Њи-Фи, Еџит, ЏЏИ.
+    {"KnownForeignWordIsNoCyrillicYuscii", Raw("Instalirao sam Windows juce"), true, Encoding::utf8,
      Script::latin},
+    {"ShortKnownForeignWords", Raw("Wi-Fi mreza u hotelu nije radila."), true, Encoding::utf8,
+     Script::latin},
+    {"KnownForeignName", Raw("Na festivalu Exit svirali su mnogi bendovi."), true, Encoding::utf8,
+     Script::latin},
+    {"RomanNumeralIsNoCyrillicYuscii", Raw("Na pocetku XXI veka grad je rastao."), true,
+     Encoding::utf8, Script::latin},
     {"YusciiCyrillicInAsciiLetters", Text(u"Њива и поље", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
     {"ShortYusciiLatinByDzh", Text(u"Džep je pun.", Encoding::yusciiLatin), true,

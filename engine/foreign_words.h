@@ -1,0 +1,30 @@
+// Words of other languages that Serbian Latin text takes as they are, for
+// the encoding detector.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrik {
+
+// A word's letters a-z folded into one number, letter by letter: 0 before
+// the first, kUnspelt once a letter is not a-z or the word is too long.
+constexpr std::uint64_t kUnspelt = ~std::uint64_t{0};
+constexpr int kSpeltLetters = 13;  // 27^13 < 2^64
+
+// spelling with letter (0-25 for a-z, anything else for no such letter).
+constexpr std::uint64_t SpellNext(std::uint64_t spelling, unsigned letter) {
+  constexpr std::uint64_t kLongest = [] {
+    std::uint64_t n = 1;
+    for (int i = 1; i < kSpeltLetters; ++i) n *= 27;
+    return n;
+  }();
+  if (spelling == kUnspelt || letter >= 26 || spelling >= kLongest) return kUnspelt;
+  return spelling * 27 + letter + 1;
+}
+
+// Whether a spelling is one of the words, spelt with q w x or y, that
+// Serbian Latin text has from English and brand names: Windows, web, show,
+// Wi-Fi, Linux, YouTube.
+bool IsKnownForeignWord(std::uint64_t spelling);
+
+}  // namespace tavrik
