@@ -317,21 +317,68 @@ bool HasUtf8Sequence(const unsigned char* bytes, std::size_t length) {
   return false;
 }
 
+bool IsSerbianLetterOfTwoBytes(char32_t c) {
+  switch (c) {
+    case U'č':
+    case U'Č':
+    case U'ć':
+    case U'Ć':
+    case U'đ':
+    case U'Đ':
+    case U'š':
+    case U'Š':
+    case U'ž':
+    case U'Ž': return true;
+    default: return c >= 0x400 && c <= 0x45F;
+  }
+}
+
+// Lines pasted from a UTF-8 text into an 8-bit one leave Serbian letters in
+// UTF-8 among bytes that are no UTF-8, which an 8-bit conversion turns into
+// mojibake. Two bytes of an 8-bit page make such a letter only by chance
+// ("Дђ" in CP1251 reads as Đ), so a few are asked for; a letter and a
+// no-break space (A0) make one too often ("а" in ISO-8859-5 and A0 read as
+// Р), so those are not counted.
+constexpr int kMixedLetters = 3;
+
+void WarnOfUtf8Letters(const std::string& name, const ConversionParams& params,
+                       const unsigned char* bytes, std::size_t length) {
+  int letters = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < length && letters < kMixedLetters; ++i) {
+    const unsigned char b = bytes[i];
+    if (b != 0xC4 && b != 0xC5 && b != 0xD0 && b != 0xD1) continue;
+    const Utf8Step step = DecodeUtf8Step(bytes + i, length - i, true);
+    if (!step.valid || step.length != 2 || bytes[i + 1] == 0xA0 ||
+        !IsSerbianLetterOfTwoBytes(step.codePoint)) {
+      continue;
+    }
+    if (letters++ == 0) first = i;
+    ++i;
+  }
+  if (letters < kMixedLetters) return;
+  ReportMessage(Shown(name) + ": has letters in UTF-8 (the first at byte " + std::to_string(first) +
+                "), converted as " + EncodingName(params.from) + " all the same");
+}
+
 // A text given to a conversion that reads another encoding than the one it
 // plainly is in (UTF-8 to an 8-bit conversion, 8-bit text with no UTF-8 in
 // it to a UTF-8 one): converted as asked, but the user hears which
-// conversion fits.
+// conversion fits, or of the UTF-8 letters in an 8-bit text.
 void WarnIfOtherEncoding(const std::string& name, const ConversionParams& params,
                          const unsigned char* bytes, std::size_t length) {
   const Detection found = DetectEncoding(bytes, length);
-  if (!found.sure || !found.nonAscii || found.encoding == params.from) return;
-  if (IsEightBit(params.from) && found.encoding != Encoding::utf8) return;
+  const bool eightBit = IsEightBit(params.from);
   // A UTF-8 text with a stray byte or two is still UTF-8.
-  if (params.from == Encoding::utf8 && HasUtf8Sequence(bytes, length)) return;
-  const std::string seen =
-      found.encoding == Encoding::utf8 ? "UTF-8" : EncodingName(found.encoding);
-  ReportMessage(Shown(name) + ": looks like " + seen + " (" + ScriptWord(found.script) + "); try " +
-                FittingConversion(found, params));
+  const bool fits = eightBit ? found.encoding != Encoding::utf8 : HasUtf8Sequence(bytes, length);
+  if (found.sure && found.nonAscii && found.encoding != params.from && !fits) {
+    const std::string seen =
+        found.encoding == Encoding::utf8 ? "UTF-8" : EncodingName(found.encoding);
+    ReportMessage(Shown(name) + ": looks like " + seen + " (" + ScriptWord(found.script) +
+                  "); try " + FittingConversion(found, params));
+    return;
+  }
+  if (eightBit) WarnOfUtf8Letters(name, params, bytes, length);
 }
 
 std::string CodePointText(char32_t c) {

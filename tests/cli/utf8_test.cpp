@@ -39,6 +39,10 @@ TEST(TavrikujUtf8, ConvertsAsAReaderExpects) {
       {{"--to", "utf-8"}, "\x8A\xF3\xE1\xE0\xE2 \xE8 \xF1\xEC\xF0\xF2", "Љубав и смрт"},
       {{"-k", "cyr1251-lat-utf8", "--literal", "-t"}, "<\x8A>\x8A", "<Љ>LJ"},
       {{"-k", "0"}, "Konj", "\xCA\xEE\x9C"},
+      // A letter of ISO-8859-5 and a no-break space are no UTF-8 Р.
+      {{"--from", "iso-8859-5", "--to", "utf-8"},
+       "\xDF\xD0\xA0\xD7\xD0\xA0\xDD\xD0\xA0",
+       "па\u00A0за\u00A0на\u00A0"},
   };
   for (const Row& row : rows) {
     const RunResult result = RunTavrikuj(row.arguments, RunSetup().Input(row.in));
@@ -79,6 +83,10 @@ TEST(TavrikujUtf8, TextInAnotherEncodingWarnsButConverts) {
        "a\x9A"
        "a\n",
        "2 bytes are not UTF-8 (the first at byte 10); passed through unchanged\n"},
+      // A line pasted from a UTF-8 text into a CP1250 one.
+      {{"-k", "0"},
+       "Ne mogu, moram da u\xE8im.\nIdemo u šetnju, važi? Čekam.\n",
+       "has letters in UTF-8 (the first at byte 32), converted as cp1250 all the same\n"},
   };
   for (const auto& row : rows) {
     const RunResult result = RunTavrikuj(row.arguments, RunSetup().Input(row.in));
