@@ -1,5 +1,5 @@
-// Documents against their text alone: a 10 MB .po and a 10 MB .docx
-// (document.xml of 10 MB, runs cut as a word processor cuts them) converted
+// Documents against their text alone: a 10 MB .po, a 10 MB web page and a
+// 10 MB .docx (document.xml of 10 MB, runs cut as a word processor cuts them) converted
 // Latin to Cyrillic, beside the conversion of the same text as one plain
 // text. The document should take no more than three times its text.
 // Argument 0: literal rules, 1: accurate.
@@ -84,6 +84,41 @@ const Sample& Po() {
                     translation + "\"\n\n";
       s.text += translation + "\n";
     }
+    return s;
+  }();
+  return sample;
+}
+
+// A web page: paragraphs of words, some bold, some links, and now and then
+// a character reference; most tags stand between two words. A search for
+// the next "&" that ran past the text piece would make this one quadratic.
+const Sample& Html() {
+  static const Sample sample = [] {
+    Sample s;
+    s.document =
+        "<!DOCTYPE html>\n<html lang=\"sr-Latn\"><head><meta charset=\"utf-8\">"
+        "<title>Vesti</title></head><body>\n";
+    const std::vector<std::string> words = Words();
+    std::size_t w = 0;
+    for (int paragraph = 0; s.document.size() < kSize; ++paragraph) {
+      s.document += "<p class=\"tekst\">";
+      for (int k = 0; k < 12; ++k) {
+        const std::string& word = words[w++ % words.size()];
+        const std::string space = k ? " " : "";
+        if (k % 4 == 1) {
+          s.document += space + "<b>" + word + "</b>";
+        } else if (k % 6 == 3) {
+          s.document +=
+              space + "<a href=\"/vesti/" + std::to_string(paragraph) + "\">" + word + "</a>";
+        } else {
+          s.document += space + word;
+        }
+        s.text += space + word;
+      }
+      s.document += paragraph % 1000 == 0 ? " &ndash; kraj</p>\n" : "</p>\n";
+      s.text += paragraph % 1000 == 0 ? " \u2013 kraj\n" : "\n";
+    }
+    s.document += "</body></html>\n";
     return s;
   }();
   return sample;
@@ -191,6 +226,18 @@ void BM_Po(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * po.document.size()));
 }
 
+void BM_Html(benchmark::State& state) {
+  const Sample& html = Html();
+  const ConversionParams params = Params(state.range(0) != 0);
+  AgainstText(state, html.text, [&] {
+    const formats::DocumentOutcome outcome =
+        formats::ConvertDocumentText(formats::DocumentFormat::html, params, html.document);
+    if (!outcome.converted) state.SkipWithError(formats::FailureText(outcome).c_str());
+    benchmark::DoNotOptimize(outcome.output.data());
+  });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.document.size()));
+}
+
 void BM_Docx(benchmark::State& state) {
   const Sample& docx = Docx();
   const ConversionParams params = Params(state.range(0) != 0);
@@ -245,6 +292,7 @@ void BM_DocxFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Po)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Html)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Docx)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocxFloor)
     ->Args({0, 0})

@@ -47,6 +47,11 @@ ConversionKind LegacyKindOf(const ConversionParams& params) {
 class CConverter::CImpl {
  public:
   CImpl(const ConversionParams& params, ConvertPath path, bool referenceOnly)
+      : CImpl(params, path, referenceOnly, nullptr) {}
+
+  // With the tables of a converter of the same params, which only read
+  // them, when it starts a text anew.
+  CImpl(const ConversionParams& params, ConvertPath path, bool referenceOnly, CImpl* tablesOf)
       : m_params(params), m_path(path), m_referenceOnly(referenceOnly) {
     const ConversionKind kind = LegacyKindOf(params);
     if (kind >= 0) {
@@ -71,6 +76,11 @@ class CConverter::CImpl {
                                 : MakeLiteralStage(params.change);
     }
     m_compose = m_stage != nullptr || IsEightBit(params.to);
+    if (tablesOf != nullptr) {
+      m_direct = std::move(tablesOf->m_direct);
+      m_decode = tablesOf->m_decode;
+      return;
+    }
     if (!referenceOnly) m_direct = detail::CDirectPath::Make(params);
     if (IsEightBit(params.from)) {
       const CodePage page = PageOf(params.from);
@@ -123,7 +133,7 @@ class CConverter::CImpl {
     }
     if (m_stage) m_stage->Reset();
     const ConversionReport report = m_report;
-    *this = CImpl(m_params, m_path, m_referenceOnly);
+    *this = CImpl(m_params, m_path, m_referenceOnly, this);
     m_report = report;
     m_fresh = true;
     return written;

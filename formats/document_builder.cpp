@@ -35,6 +35,18 @@ std::size_t OffsetOfPlace(std::string_view text, std::uint64_t line, std::uint64
   return at;
 }
 
+// Markup is ASCII but for a few words, and ASCII is itself in every
+// encoding but YUSCII.
+bool KeepsAscii(Encoding encoding) {
+  return encoding != Encoding::yusciiLatin && encoding != Encoding::yusciiCyrillic;
+}
+
+bool IsAscii(std::string_view bytes) {
+  unsigned char high = 0;
+  for (const char c : bytes) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
+}
+
 }  // namespace
 
 std::string LineOf(std::string_view text, std::size_t offset) {
@@ -55,7 +67,11 @@ void PlaceOf(std::string_view text, std::size_t offset, Encoding encoding, std::
 }
 
 CDocumentBuilder::CDocumentBuilder(std::string_view source, const ConversionParams& params)
-    : m_source(source), m_params(params), m_flow(params), m_keep(EncodingOnly(params)) {
+    : m_source(source),
+      m_params(params),
+      m_flow(params),
+      m_keep(EncodingOnly(params)),
+      m_asciiStays(KeepsAscii(params.from) && KeepsAscii(params.to)) {
   m_flow.Reserve(source.size());
   m_segments.reserve(source.size() / 32);
   AdviseLargePages(m_segments.data(), m_segments.capacity() * sizeof(Segment));
@@ -110,17 +126,17 @@ void CDocumentBuilder::Replace(std::size_t end, std::string bytes, char separato
 void CDocumentBuilder::AppendKept(std::size_t begin, std::size_t end, std::string& out,
                                   ConversionReport& report, std::uint64_t& stopAt) {
   const std::string_view bytes = m_source.substr(begin, end - begin);
-  if (m_params.from == m_params.to) {
+  if (m_params.from == m_params.to || (m_asciiStays && IsAscii(bytes))) {
     out.append(bytes);
     return;
   }
-  const std::size_t old = out.size();
-  out.resize(old + CConverter::OutputRoom(bytes.size()));
-  auto* to = reinterpret_cast<unsigned char*>(out.data() + old);
+  const std::size_t room = CConverter::OutputRoom(bytes.size());
+  if (m_keptRoom.size() < room) m_keptRoom.resize(room);
+  auto* to = reinterpret_cast<unsigned char*>(m_keptRoom.data());
   std::size_t n =
       m_keep.Convert(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), to);
   n += m_keep.Finish(to + n);
-  out.resize(old + n);
+  out.append(m_keptRoom.data(), n);
   const ConversionReport& part = m_keep.Report();
   if (part.invalidBytes > 0) {
     if (report.invalidBytes == 0 || begin + part.firstInvalidOffset < report.firstInvalidOffset) {

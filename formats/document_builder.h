@@ -63,7 +63,9 @@ class CDocumentBuilder {
   std::string_view m_source;
   ConversionParams m_params;
   CFlow m_flow;
-  CConverter m_keep;  // the encoding alone
+  CConverter m_keep;       // the encoding alone
+  std::string m_keptRoom;  // m_keep's output, grown once, not cleared for each piece
+  bool m_asciiStays;       // ASCII is itself in both encodings
   std::vector<Segment> m_segments;
   std::vector<std::string> m_replacements;
   std::size_t m_at = 0;

@@ -14,20 +14,23 @@
 namespace tavrik::formats {
 namespace {
 
-constexpr std::array kInline = {"a",    "abbr", "b",    "bdi",   "bdo",  "big",    "cite",
-                                "data", "dfn",  "em",   "font",  "i",    "ins",    "del",
-                                "mark", "q",    "s",    "small", "span", "strike", "strong",
-                                "sub",  "sup",  "time", "tt",    "u",    "label",  "nobr"};
-constexpr std::array kVoid = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                              "input", "link", "meta", "param", "source", "track", "wbr"};
+constexpr auto kInline = std::to_array<std::string_view>(
+    {"a",      "abbr", "b",   "bdi",  "bdo",  "big", "cite",  "data",  "dfn",  "em",
+     "font",   "i",    "ins", "del",  "mark", "q",   "s",     "small", "span", "strike",
+     "strong", "sub",  "sup", "time", "tt",   "u",   "label", "nobr"});
+constexpr auto kVoid =
+    std::to_array<std::string_view>({"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                     "link", "meta", "param", "source", "track", "wbr"});
 // Their content is code or data, not prose.
-constexpr std::array kCode = {"code", "kbd", "samp", "var"};
-constexpr std::array kRaw = {"script", "style"};
-constexpr std::array kReadAttributes = {"title", "alt", "placeholder", "aria-label"};
+constexpr auto kCode = std::to_array<std::string_view>({"code", "kbd", "samp", "var"});
+constexpr auto kRaw = std::to_array<std::string_view>({"script", "style"});
+constexpr auto kReadAttributes =
+    std::to_array<std::string_view>({"title", "alt", "placeholder", "aria-label"});
 
+// Names as views, so that a comparison does not measure them first.
 template <std::size_t N>
-bool OneOf(std::string_view name, const std::array<const char*, N>& names) {
-  for (const char* n : names) {
+bool OneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+  for (const std::string_view n : names) {
     if (EqualsIgnoringCase(name, n)) return true;
   }
   return false;
@@ -166,8 +169,8 @@ void TextWithReferences(CDocumentBuilder& b, std::size_t end) {
   const std::string_view s = b.Source();
   std::size_t i = b.Position();
   while (i < end) {
-    const std::size_t amp = s.find('&', i);
-    if (amp == std::string_view::npos || amp >= end) break;
+    const std::size_t amp = s.substr(0, end).find('&', i);
+    if (amp == std::string_view::npos) break;
     const std::size_t entity = EntityEnd(s.substr(0, end), amp);
     if (entity != 0) {
       b.Text(amp);

@@ -83,16 +83,14 @@ std::optional<std::string_view> Definition(std::string_view s, const Line& line)
   if (Indent(s, line) > 3) return std::nullopt;
   const std::size_t i = FirstNonBlank(s, line);
   if (i >= line.contentEnd || s[i] != '[') return std::nullopt;
-  const std::size_t close = s.find(']', i);
+  const std::size_t close = s.substr(0, line.contentEnd).find(']', i);
   if (close == std::string_view::npos || close + 1 >= line.contentEnd || s[close + 1] != ':') {
     return std::nullopt;
   }
   return s.substr(i + 1, close - i - 1);
 }
 
-bool IsPunctuation(char c) {
-  return c > ' ' && c < 0x7F && !IsAsciiLetter(c) && !IsAsciiDigit(c);
-}
+bool IsPunctuation(char c) { return c > ' ' && c < 0x7F && !IsAsciiLetter(c) && !IsAsciiDigit(c); }
 
 class CMarkdown {
  public:
@@ -244,8 +242,9 @@ class CMarkdown {
         StartsWithIgnoringCase(rest, "ftp://") || StartsWithIgnoringCase(rest, "www.")) {
       while (i < rest.size() && !IsBlank(rest[i]) && rest[i] != '<') ++i;
     } else {
-      while (i < rest.size() && (IsAsciiLetter(rest[i]) || IsAsciiDigit(rest[i]) ||
-                                 std::string_view("._%+-").find(rest[i]) != std::string_view::npos)) {
+      while (i < rest.size() &&
+             (IsAsciiLetter(rest[i]) || IsAsciiDigit(rest[i]) ||
+              std::string_view("._%+-").find(rest[i]) != std::string_view::npos)) {
         ++i;
       }
       if (i == 0 || i >= rest.size() || rest[i] != '@') return 0;
@@ -279,8 +278,8 @@ class CMarkdown {
           continue;
         }
       } else if (c == '<') {
-        const std::size_t close = m_s.find('>', i);
-        if (close != std::string_view::npos && close < end && i + 1 < end &&
+        const std::size_t close = m_s.substr(0, end).find('>', i);
+        if (close != std::string_view::npos && i + 1 < end &&
             (IsAsciiLetter(m_s[i + 1]) || m_s[i + 1] == '/' || m_s[i + 1] == '!')) {
           kept = close + 1;
           const std::string_view inside = m_s.substr(i + 1, close - i - 1);
@@ -290,8 +289,8 @@ class CMarkdown {
       } else if (c == '&') {
         kept = EntityEnd(m_s.substr(0, end), i);
       } else if (c == '{' && i + 1 < end && (m_s[i + 1] == '#' || m_s[i + 1] == '.')) {
-        const std::size_t close = m_s.find('}', i);
-        if (close != std::string_view::npos && close < end) kept = close + 1;
+        const std::size_t close = m_s.substr(0, end).find('}', i);
+        if (close != std::string_view::npos) kept = close + 1;
       } else if (c == '*' || c == '_' || c == '~') {
         std::size_t run = i;
         while (run < end && m_s[run] == c) ++run;
@@ -338,8 +337,8 @@ class CMarkdown {
       if (target == 0) return false;
       after = target;
     } else if (after < end && m_s[after] == '[') {
-      const std::size_t label = m_s.find(']', after);
-      if (label == std::string_view::npos || label >= end) return false;
+      const std::size_t label = m_s.substr(0, end).find(']', after);
+      if (label == std::string_view::npos) return false;
       keepText = label == after + 1;  // [text][]: the text is the label
       after = label + 1;
     } else {

@@ -60,8 +60,8 @@ std::size_t PlaceholderEnd(std::string_view s, std::size_t at, std::size_t end, 
   if (i >= end) return 0;
   if (s[i] == '%') return i + 1;
   if (s[i] == '(') {  // Python's %(name)s
-    const std::size_t close = s.find(')', i);
-    if (close == std::string_view::npos || close >= end) return 0;
+    const std::size_t close = s.substr(0, end).find(')', i);
+    if (close == std::string_view::npos) return 0;
     i = close + 1;
   }
   if (s[i] == 'L' && i + 1 < end && IsAsciiDigit(s[i + 1])) {  // Qt's %L1
@@ -169,8 +169,8 @@ class CPo {
       const std::string_view keyword = m_s.substr(word, i - word);
       bool plural = false;
       if (keyword == "msgstr" && i < end && m_s[i] == '[') {
-        const std::size_t close = m_s.find(']', i);
-        if (close == std::string_view::npos || close >= end) Fail("msgstr[ without ]");
+        const std::size_t close = m_s.substr(0, end).find(']', i);
+        if (close == std::string_view::npos) Fail("msgstr[ without ]");
         i = close + 1;
         plural = true;
       }

@@ -54,15 +54,15 @@ void CueText(CDocumentBuilder& b, std::size_t end) {
     std::size_t close = 0;
     bool mark = false;
     if (c == '<') {
-      const std::size_t found = s.find('>', i);
-      if (found != std::string_view::npos && found < end && i + 1 < end &&
+      const std::size_t found = s.substr(0, end).find('>', i);
+      if (found != std::string_view::npos && i + 1 < end &&
           (IsAsciiLetter(s[i + 1]) || s[i + 1] == '/' || IsAsciiDigit(s[i + 1]))) {
         close = found + 1;
         mark = true;
       }
     } else if (c == '{' && i + 1 < end && s[i + 1] == '\\') {
-      const std::size_t found = s.find('}', i);
-      if (found != std::string_view::npos && found < end) close = found + 1;
+      const std::size_t found = s.substr(0, end).find('}', i);
+      if (found != std::string_view::npos) close = found + 1;
     } else if (c == '&') {
       const std::size_t entity = EntityEnd(s.substr(0, end), i);
       if (entity != 0) close = entity;
@@ -136,8 +136,8 @@ void SubText(CDocumentBuilder& b, std::size_t end) {
     } else if (s[i] == '/' && lineStart) {
       close = i + 1;
     } else if (s[i] == '{' && i + 2 < end && IsAsciiLetter(s[i + 1]) && s[i + 2] == ':') {
-      const std::size_t found = s.find('}', i);
-      if (found != std::string_view::npos && found < end) close = found + 1;
+      const std::size_t found = s.substr(0, end).find('}', i);
+      if (found != std::string_view::npos) close = found + 1;
     }
     if (close == 0) {
       lineStart = false;
