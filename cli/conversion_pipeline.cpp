@@ -317,7 +317,21 @@ bool HasUtf8Sequence(const unsigned char* bytes, std::size_t length) {
   return false;
 }
 
-bool IsSerbianLetterOfTwoBytes(char32_t c) {
+// A Serbian letter at bytes[i] read as UTF-8: an ASCII letter, or one of
+// two bytes (č ć đ š ž, Cyrillic).
+struct Utf8Letter {
+  Script script = Script::none;
+  std::size_t length = 1;
+};
+
+Utf8Letter LetterAt(const unsigned char* bytes, std::size_t length, std::size_t i) {
+  const unsigned char b = bytes[i];
+  if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') return {Script::latin, 1};
+  if (b != 0xC4 && b != 0xC5 && b != 0xD0 && b != 0xD1) return {};
+  const Utf8Step step = DecodeUtf8Step(bytes + i, length - i, true);
+  if (!step.valid || step.length != 2) return {};
+  const char32_t c = step.codePoint;
+  if (c >= 0x400 && c <= 0x45F) return {Script::cyrillic, 2};
   switch (c) {
     case U'č':
     case U'Č':
@@ -328,33 +342,37 @@ bool IsSerbianLetterOfTwoBytes(char32_t c) {
     case U'š':
     case U'Š':
     case U'ž':
-    case U'Ž': return true;
-    default: return c >= 0x400 && c <= 0x45F;
+    case U'Ž': return {Script::latin, 2};
+    default: return {};
   }
 }
 
 // Lines pasted from a UTF-8 text into an 8-bit one leave Serbian letters in
 // UTF-8 among bytes that are no UTF-8, which an 8-bit conversion turns into
-// mojibake. Two bytes of an 8-bit page make such a letter only by chance
-// ("Дђ" in CP1251 reads as Đ), so a few are asked for; a letter and a
-// no-break space (A0) make one too often ("а" in ISO-8859-5 and A0 read as
-// Р), so those are not counted.
+// mojibake. Two bytes of an 8-bit page often read as such a letter (С and
+// њ in CP1251 as ќ, "а" and a no-break space in ISO-8859-5 as Р), but not
+// inside a word: so a letter counts where a letter of its word is next to
+// it, in UTF-8 for Cyrillic, in UTF-8 or ASCII for Latin.
 constexpr int kMixedLetters = 3;
 
 void WarnOfUtf8Letters(const std::string& name, const ConversionParams& params,
                        const unsigned char* bytes, std::size_t length) {
   int letters = 0;
   std::size_t first = 0;
-  for (std::size_t i = 0; i < length && letters < kMixedLetters; ++i) {
-    const unsigned char b = bytes[i];
-    if (b != 0xC4 && b != 0xC5 && b != 0xD0 && b != 0xD1) continue;
-    const Utf8Step step = DecodeUtf8Step(bytes + i, length - i, true);
-    if (!step.valid || step.length != 2 || bytes[i + 1] == 0xA0 ||
-        !IsSerbianLetterOfTwoBytes(step.codePoint)) {
-      continue;
+  Utf8Letter before;
+  for (std::size_t i = 0; i < length && letters < kMixedLetters;) {
+    const Utf8Letter here = LetterAt(bytes, length, i);
+    if (here.length == 2) {
+      const Utf8Letter after = i + 2 < length ? LetterAt(bytes, length, i + 2) : Utf8Letter{};
+      const auto joins = [&](const Utf8Letter& next) {
+        return next.script == here.script && (next.length == 2 || here.script == Script::latin);
+      };
+      if (joins(before) || joins(after)) {
+        if (letters++ == 0) first = i;
+      }
     }
-    if (letters++ == 0) first = i;
-    ++i;
+    before = here;
+    i += here.length;
   }
   if (letters < kMixedLetters) return;
   ReportMessage(Shown(name) + ": has letters in UTF-8 (the first at byte " + std::to_string(first) +

@@ -39,7 +39,9 @@ TEST(TavrikujUtf8, ConvertsAsAReaderExpects) {
       {{"--to", "utf-8"}, "\x8A\xF3\xE1\xE0\xE2 \xE8 \xF1\xEC\xF0\xF2", "Љубав и смрт"},
       {{"-k", "cyr1251-lat-utf8", "--literal", "-t"}, "<\x8A>\x8A", "<Љ>LJ"},
       {{"-k", "0"}, "Konj", "\xCA\xEE\x9C"},
-      // A letter of ISO-8859-5 and a no-break space are no UTF-8 Р.
+      // Two bytes of an 8-bit page that read as a UTF-8 letter are no UTF-8
+      // text: С and њ in CP1251 (ќ), а and a no-break space in ISO-8859-5 (Р).
+      {{"-k", "4"}, "\xD1\x9C\xE5\xE3 \xD1\x9C\xE5\xE3 \xD1\x9C\xE5\xE3", "Snjeg Snjeg Snjeg"},
       {{"--from", "iso-8859-5", "--to", "utf-8"},
        "\xDF\xD0\xA0\xD7\xD0\xA0\xDD\xD0\xA0",
        "па\u00A0за\u00A0на\u00A0"},
