@@ -31,15 +31,28 @@ constexpr std::string_view kWords =
     "workout workshop workstation world wow wta wwe www xbox xeon xerox xiaomi xl xls xlsx "
     "xml xp xs xxl yacht yahoo yamaha yandex yellow yoga york youtube yu yugo ";
 
+// Words spelt with Serbian letters that Cyrillic letter by letter would
+// misspell (Гоогле, Фацебоок), kept as written, each with a mark that
+// IsForeignMark finds. None is a word of the Latin dictionary, nor one with
+// a case ending: "the" is (тхе).
+constexpr std::string_view kKeptWords =
+    "agatha apple arthur basketball beethoven bluetooth booking business chelsea chopin "
+    "christie chrome coffee cookie cookies cool elizabeth facebook feedback ferrari football "
+    "free gabbana ghost goethe good google gucci headphones hello horror iphone jennifer "
+    "liverpool manchester meeting mitchell nothing office offline phantom photoshop porsche "
+    "potter russell shopping smartphone smith something street theater theatre think thomas "
+    "thompson thriller thrones tottenham zoom ";
+
 constexpr std::size_t CountWords(std::string_view words) {
   return static_cast<std::size_t>(std::count(words.begin(), words.end(), ' '));
 }
 
-constexpr auto kSpellings = [] {
-  std::array<std::uint64_t, CountWords(kWords)> spellings{};
+template <std::size_t N>
+constexpr std::array<std::uint64_t, N> SortedSpellings(std::string_view words) {
+  std::array<std::uint64_t, N> spellings{};
   std::size_t n = 0;
   std::uint64_t spelling = 0;
-  for (const char c : kWords) {
+  for (const char c : words) {
     if (c == ' ') {
       spellings[n++] = spelling;
       spelling = 0;
@@ -49,17 +62,52 @@ constexpr auto kSpellings = [] {
   }
   std::sort(spellings.begin(), spellings.end());
   return spellings;
-}();
+}
 
-static_assert(std::adjacent_find(kSpellings.begin(), kSpellings.end()) == kSpellings.end(),
-              "a word twice");
-static_assert(std::find(kSpellings.begin(), kSpellings.end(), kUnspelt) == kSpellings.end(),
-              "a word that is not a-z or too long");
+constexpr auto kSpellings = SortedSpellings<CountWords(kWords)>(kWords);
+constexpr auto kKeptSpellings = SortedSpellings<CountWords(kKeptWords)>(kKeptWords);
+
+// Each kept word has a mark, and no q w x y (which keep a word Latin by
+// themselves) nor a pair the rules decide (lj, nj).
+constexpr bool KeptWordsAreMarked() {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < kKeptWords.size(); ++i) {
+    if (kKeptWords[i] != ' ') continue;
+    const std::string_view word = kKeptWords.substr(start, i - start);
+    bool marked = false;
+    for (std::size_t k = 0; k + 1 < word.size(); ++k) {
+      const char a = word[k], b = word[k + 1];
+      marked =
+          marked || IsForeignMark(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+      if ((b == 'j' && (a == 'l' || a == 'n')) || a == 'q' || a == 'w' || a == 'x' || a == 'y') {
+        return false;
+      }
+    }
+    if (!marked) return false;
+    start = i + 1;
+  }
+  return true;
+}
+static_assert(
+    KeptWordsAreMarked(),
+    "a kept word without a mark, starting with a letter twice, or with q w x y, lj or nj");
+
+template <std::size_t N>
+constexpr bool Wellformed(const std::array<std::uint64_t, N>& spellings) {
+  return std::adjacent_find(spellings.begin(), spellings.end()) == spellings.end() &&
+         std::find(spellings.begin(), spellings.end(), kUnspelt) == spellings.end();
+}
+static_assert(Wellformed(kSpellings) && Wellformed(kKeptSpellings),
+              "a word twice, or one that is not a-z or too long");
 
 }  // namespace
 
 bool IsKnownForeignWord(std::uint64_t spelling) {
   return std::binary_search(kSpellings.begin(), kSpellings.end(), spelling);
+}
+
+bool IsKeptForeignWord(std::uint64_t spelling) {
+  return std::binary_search(kKeptSpellings.begin(), kKeptSpellings.end(), spelling);
 }
 
 }  // namespace tavrik

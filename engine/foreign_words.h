@@ -27,4 +27,20 @@ constexpr std::uint64_t SpellNext(std::uint64_t spelling, unsigned letter) {
 // Wi-Fi, Linux, YouTube.
 bool IsKnownForeignWord(std::uint64_t spelling);
 
+// Whether two letters in a row, in any case, may be of a word that
+// Cyrillic keeps as it is spelt in its language: the same letter twice
+// (Google, Apple) or h after c, p, t or g (Chrome, Photoshop, Goethe), both
+// rare in Serbian words. The fast paths stop there.
+constexpr bool IsForeignMark(unsigned char first, unsigned char second) {
+  const unsigned a = first | 0x20u, b = second | 0x20u;
+  if (a < 'a' || a > 'z') return false;
+  return a == b || (b == 'h' && (a == 'c' || a == 'p' || a == 't' || a == 'g'));
+}
+
+// Whether a spelling is one of the words spelt with Serbian letters that
+// Serbian Latin text keeps from other languages (Google, Facebook,
+// Photoshop) and that Cyrillic keeps in Latin too, since letter by letter
+// they would be misspelt; each has a foreign mark.
+bool IsKeptForeignWord(std::uint64_t spelling);
+
 }  // namespace tavrik

@@ -10,6 +10,7 @@
 #include "engine/accurate/char_class.h"
 #include "engine/accurate/pair_rules.h"
 #include "engine/accurate/plain_blocks.h"
+#include "engine/accurate/stays_latin.h"
 #include "engine/script_letters.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -59,6 +60,8 @@ struct Tables {
   // By slot: lead and second byte (lead 0: none), Cyrillic, 0x80 for a
   // capital.
   alignas(16) unsigned char wideLead[16], wideSecond[16], wideOffset[16], wideCapital[16];
+  // c p t g (their low nibbles differ) by the low nibble, else 0.
+  alignas(16) unsigned char beforeH[16];
 };
 
 const Tables& TablesOf() {
@@ -72,6 +75,7 @@ const Tables& TablesOf() {
     for (const unsigned char c : {';', '?'}) add(c, kPunctuationThree);
     for (unsigned char c = '0'; c <= '9'; ++c) add(c, kNumber);
     add('.', kFullStop);
+    for (const unsigned char c : {'c', 'p', 't', 'g'}) t.beforeH[c & 0x0F] = c;
     for (unsigned char c = 0x09; c <= 0x0D; ++c) add(c, kBlankZero);
     add(' ', kBlankTwo);
     for (const unsigned char c : {'q', 'w', 'x', 'y', 'Q', 'W', 'X', 'Y'}) add(c, kForeignLetter);
@@ -111,7 +115,8 @@ TAVRIK_AVX2 inline __m256i ByteBefore(__m256i x, __m256i before) {
 }
 
 struct Vectors {
-  __m256i classLow, classHigh, ascii[4], fold[2], wideLead, wideSecond, wideOffset, wideCapital;
+  __m256i classLow, classHigh, ascii[4], fold[2], wideLead, wideSecond, wideOffset, wideCapital,
+      beforeH;
 };
 
 TAVRIK_AVX2 inline Vectors VectorsOf(const Tables& t) {
@@ -122,7 +127,8 @@ TAVRIK_AVX2 inline Vectors VectorsOf(const Tables& t) {
           Table(t.wideLead),
           Table(t.wideSecond),
           Table(t.wideOffset),
-          Table(t.wideCapital)};
+          Table(t.wideCapital),
+          Table(t.beforeH)};
 }
 
 // The blocks end before runs without spaces longer than this.
@@ -257,6 +263,18 @@ struct Block {
   std::uint32_t letter, small, foreign, digit, stop, space, passOrSpace, high;
   std::uint32_t wide, wideCapital, folds, dzh, three;
 };
+
+// The bytes of b[0, 32) that IsForeignMark pairs with the byte after: a
+// letter twice, or c p t g before h, in any case (letters or not; the
+// caller keeps the letters). Read from memory again where they are used,
+// so that the block's vectors need not stay for them.
+TAVRIK_AVX2 inline std::uint32_t ForeignMarks(const Vectors& t, const unsigned char* b) {
+  const __m256i caseless = Or(Load(b), Set(0x20));
+  const __m256i caselessAfter = Or(Load(b + 1), Set(0x20));
+  const __m256i cptg =
+      _mm256_cmpeq_epi8(_mm256_shuffle_epi8(t.beforeH, And(caseless, Set(0x0F))), caseless);
+  return Bits(Or(_mm256_cmpeq_epi8(caseless, caselessAfter), And(cptg, Is(caselessAfter, 'h'))));
+}
 
 TAVRIK_AVX2 inline Block BlockOf(const Vectors& t, const unsigned char* b) {
   Block k;
@@ -586,6 +604,13 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         ok &= ~(afterDigit & letterBytes) & ~foreign;
         ok |= digit & ~((letterBytes << 1) | (previousLetters >> 63));
         ok |= three | (three << 1) | (previousThree >> 63) | (three << 2) | (previousThree >> 62);
+      }
+      // A word kept as its language spells it (Google, Chrome) is left to
+      // the closer look.
+      const Mask marks = Join(ForeignMarks(t, b), ForeignMarks(t, b + 32)) & letter;
+      for (Mask a = marks; a != 0; a &= a - 1) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(a));
+        if (MayBeKeptForeignWord(s, n, p + at)) ok &= ~(a & -a);
       }
       if (~ok != 0) {
         const std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(~ok));

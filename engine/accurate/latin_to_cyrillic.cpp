@@ -15,6 +15,7 @@
 #include "engine/accurate/plain_blocks.h"
 #include "engine/accurate/stages.h"
 #include "engine/accurate/stays_latin.h"
+#include "engine/foreign_words.h"
 #include "engine/script_letters.h"
 #include "engine/utf8.h"
 
@@ -287,6 +288,10 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       }
       if (k & kLatin) {
         if (prev & kDigit) break;
+        if ((prev & kLatin) && p > 0 && IsForeignMark(s[p - 1], s[p]) &&
+            MayBeKeptForeignWord(s, n, p)) {
+          break;
+        }
         if (c >= 0x80) diacritic = true;
         if ((prev & kPairStart) && (k & kPairSecond)) {
           const std::size_t end = PlainPairWordUtf8(s, n, wordStart, oWord, o, diacritic);
@@ -322,7 +327,9 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         while (q < limit) {
           const unsigned char b = s[q];
           if (b < 0x80) {
-            if (!small.plain[b]) break;
+            if (!small.plain[b] || (IsForeignMark(s[q - 1], b) && MayBeKeptForeignWord(s, n, q))) {
+              break;
+            }
             std::memcpy(o, small.bytes[b], 2);
             o += 2;
             last = bits[b];
@@ -514,6 +521,11 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       }
       if (k & kLatin) {
         if (prev & kDigit) break;
+        if ((prev & kLatin) && c < 0x80 && t[p - 1] < 0x80 &&
+            IsForeignMark(static_cast<unsigned char>(t[p - 1]), static_cast<unsigned char>(c)) &&
+            MayBeKeptForeignWord(t, m_length, p)) {
+          break;
+        }
         if (c >= 0x80) diacritic = true;
         if ((prev & kPairStart) && (k & kPairSecond)) {
           // A pair: the rules decide for the whole word.
@@ -875,10 +887,16 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
     }
     if (mixed && IsCapitalsAndI(t + p, q - p)) mixed = false;  // BiH, KiM
     const bool cyrillic = (all & kCyrillic) != 0;
+    // A unit that starts with a word Cyrillic keeps as its language spells
+    // it (Google, Facebook-u).
+    std::size_t lead = p;
+    while (lead < q && t[lead] < 0x80 && (Class(t[lead]) & kLatin)) ++lead;
+    const bool kept =
+        (lead == q || !(Class(t[lead]) & (kLatin | kMark))) && IsKeptForeignWord(t + p, lead - p);
     // An identifier (snake_case) stays, unless it is made of Serbian words.
     const bool identifier =
         (markers >= 2 || (markers == 1 && (all & kDigit))) && !HasSerbianLetter(t + p, q - p);
-    if (!cyrillic && (all & kLatin) && ((all & kForeign) || mixed || identifier)) {
+    if (!cyrillic && (all & kLatin) && ((all & kForeign) || mixed || identifier || kept)) {
       out.insert(out.end(), t + p, t + q);
       NoteDiacritics(p, q);
       SetPrevious(VoteOf(t + p, q - p), p, q);

@@ -1,6 +1,9 @@
 #include "engine/accurate/stays_latin.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "engine/foreign_words.h"
 
 namespace tavrik::accurate {
 namespace {
@@ -234,6 +237,33 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n) {
   const char32_t* t = text + b;
   const std::size_t m = e - b;
   return m > 0 && (IsUrl(t, m) || IsEmail(t, m) || IsPath(t, m) || IsFileName(t, m));
+}
+
+// Case endings Serbian puts on a foreign word.
+constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "ovih", "ima",
+                                             "ova",   "ove",  "ovi",  "ovu",  "om",   "em",
+                                             "a",     "u",    "e",    "i"};
+
+bool IsKeptForeignWord(const char32_t* w, std::size_t n) {
+  constexpr std::size_t kLongest = kSpeltLetters + 5;
+  if (n < 2 || n > kLongest) return false;
+  char lower[kLongest];
+  std::uint64_t spelt[kLongest + 1];  // of the first i letters
+  spelt[0] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!IsAsciiLetter(w[i])) return false;
+    lower[i] = static_cast<char>(AsciiLower(w[i]));
+    spelt[i + 1] = SpellNext(spelt[i], static_cast<unsigned>(lower[i] - 'a'));
+  }
+  if (tavrik::IsKeptForeignWord(spelt[n])) return true;
+  for (const std::string_view ending : kCaseEndings) {
+    const std::size_t e = ending.size();
+    if (ending.back() != lower[n - 1] || n <= e + 1) continue;
+    bool ends = true;
+    for (std::size_t i = 0; i + 1 < e && ends; ++i) ends = lower[n - e + i] == ending[i];
+    if (ends && tavrik::IsKeptForeignWord(spelt[n - e])) return true;
+  }
+  return false;
 }
 
 bool IsRomanNumeral(const char32_t* w, std::size_t n) {

@@ -24,6 +24,30 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n);
 // The run without the punctuation before and after it: [*begin, *end).
 void TrimPunctuation(const char32_t* text, std::size_t n, std::size_t* begin, std::size_t* end);
 
+// Whether a word of ASCII letters is one that Serbian Latin text keeps from
+// another language as it is spelt there and Cyrillic keeps in Latin
+// (Google, Photoshop), in any case, or that with a Serbian case ending
+// (Facebooku, Facebookom).
+bool IsKeptForeignWord(const char32_t* word, std::size_t n);
+
+// Whether the word of ASCII letters around text[at] (in text[0, n), which
+// starts at a word's start) is one IsKeptForeignWord keeps, or may be one,
+// as it runs to the end of the text. The fast paths ask it where they find
+// a foreign mark, and leave such a word to the closer look.
+template <typename Char>
+bool MayBeKeptForeignWord(const Char* text, std::size_t n, std::size_t at) {
+  const auto letter = [](Char c) { return c < 0x80 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  std::size_t begin = at, end = at;
+  while (begin > 0 && letter(text[begin - 1])) --begin;
+  while (end < n && letter(text[end])) ++end;
+  if (end == n) return true;
+  constexpr std::size_t kLongest = 24;
+  if (end - begin > kLongest) return false;
+  char32_t word[kLongest];
+  for (std::size_t i = begin; i < end; ++i) word[i - begin] = static_cast<char32_t>(text[i]);
+  return IsKeptForeignWord(word, end - begin);
+}
+
 // Whether an upper-case word is a well-formed Roman numeral (I ... MMMCMXCIX).
 bool IsRomanNumeral(const char32_t* word, std::size_t n);
 

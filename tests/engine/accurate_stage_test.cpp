@@ -195,13 +195,22 @@ TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
 }
 
 TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
-  ExpectRows(kToCyrillic, {
-                              {"Windows i Linux", "Windows и Linux"},
-                              {"Wi-Fi mreža", "Wi-Fi мрежа"},
-                              {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
-                              {"Müller je rekao", "Müller је рекао"},
-                              {"Express i Yahoo", "Express и Yahoo"},
-                          });
+  ExpectRows(
+      kToCyrillic,
+      {
+          {"Windows i Linux", "Windows и Linux"},
+          {"Wi-Fi mreža", "Wi-Fi мрежа"},
+          {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
+          {"Müller je rekao", "Müller је рекао"},
+          {"Express i Yahoo", "Express и Yahoo"},
+          // Spelt with Serbian letters, but misspelt letter
+          // by letter (Гоогле), with a case ending too.
+          {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-a"},
+          {"Photoshop, Goethe i Beethoven", "Photoshop, Goethe и Beethoven"},
+          // Serbian words with the same marks convert.
+          {"najjači, zoološki, oddaljiti, othraniti", "најјачи, зоолошки, оддаљити, отхранити"},
+          {"Googlić i gugl", "Гооглић и гугл"},
+      });
 }
 
 TEST(AccurateStaysLatin, RomanNumeralsInContext) {
@@ -321,7 +330,8 @@ TEST(AccurateStage, RawBytesPassThrough) {
 TEST(AccurateStage, OutputDoesNotDependOnTheBlocks) {
   const std::string latin =
       "Uroš II i SRPSKI JEZIK: konjunkcija, %1$s {name} http://example.com/a.txt PDF "
-      "Nadživeti _Otvori Windows iPhone I onda MI SMO. Djordje nadjacati &nbsp; VI vek "
+      "Nadživeti _Otvori Windows iPhone Google Facebooku I onda MI SMO. Djordje nadjacati &nbsp; "
+      "VI vek "
       "&scaron;uma ko&#353;ulja &#x10D; ";
   const std::string cyrillic =
       "Љубав ЉУБАВ Џ ЏАК Њ. В. ку\u0301ћа СЛОВО Џ ЈЕ слово Љ &#1096;ума ко&#x448;уља ";
@@ -482,7 +492,10 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "njaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Petar I", "poglavlje I", "I vek",
       "I onda", "član I", "I,", "Šta I", "Petar.", "član,", "Petar:", "NATO", "ŠTA", "ČAČAK",
       "NATO-a", "USB,", "CD", "DIV", "XYZ", "MP3", "EUnet", "ĐAK.", "NJEGOŠ", "PODŽANR", "AB",
-      "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp", "&#1096;ума", "ко&#x448;уља", "&#1033;"};
+      "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp", "&#1096;ума", "ко&#x448;уља", "&#1033;",
+      // Words kept as their language spells them, and Serbian ones that
+      // look alike to the blocks.
+      "Google", "Facebooku", "(Apple)", "GOOGLE-a", "Goethe", "najjači", "zoološki", "othraniti"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -532,7 +545,8 @@ TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
   const std::string sample =
       "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
       "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. "
-      "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. ";
+      "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. "
+      "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
