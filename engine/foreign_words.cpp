@@ -36,12 +36,13 @@ constexpr std::string_view kWords =
 // IsForeignMark finds. None is a word of the Latin dictionary, nor one with
 // a case ending: "the" is (тхе).
 constexpr std::string_view kKeptWords =
-    "agatha apple arthur basketball beethoven bluetooth booking business chelsea chopin "
-    "christie chrome coffee cookie cookies cool elizabeth facebook feedback ferrari football "
-    "free gabbana ghost goethe good google gucci headphones hello horror iphone jennifer "
-    "liverpool manchester meeting mitchell nothing office offline phantom photoshop porsche "
-    "potter russell shopping smartphone smith something street theater theatre think thomas "
-    "thompson thriller thrones tottenham zoom ";
+    "agatha apple arthur basketball beethoven bluetooth booking bosch business chanel chelsea "
+    "chevrolet chopin christie chrome coffee cookie cookies cool dell elizabeth facebook "
+    "feedback ferrari fitness football free gabbana ghost goethe good google gucci headphones "
+    "hello horror iphone jeep jennifer lamborghini liverpool manchester meeting messi "
+    "mitchell nissan nothing nutella office offline phantom philips photoshop porsche potter "
+    "reebok russell seattle shopping smartphone smith something street thank thanks theater "
+    "theatre think thomas thompson thriller thrones tottenham zoom ";
 
 constexpr std::size_t CountWords(std::string_view words) {
   return static_cast<std::size_t>(std::count(words.begin(), words.end(), ' '));

@@ -1,5 +1,5 @@
-// Words of other languages that Serbian Latin text takes as they are, for
-// the encoding detector.
+// Words of other languages that Serbian Latin text takes as they are: for
+// the encoding detector, and for the accurate rules, which keep them Latin.
 #pragma once
 
 #include <cstdint>
