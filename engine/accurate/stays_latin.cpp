@@ -239,10 +239,11 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n) {
   return m > 0 && (IsUrl(t, m) || IsEmail(t, m) || IsPath(t, m) || IsFileName(t, m));
 }
 
-// Case endings Serbian puts on a foreign word.
-constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "ovih", "ima",
-                                             "ova",   "ove",  "ovi",  "ovu",  "om",   "em",
-                                             "a",     "u",    "e",    "i"};
+// Case endings Serbian puts on a foreign word: after it (Facebooku), in
+// place of its last a (Nutellu), or after a j (Messija).
+constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "ovih", "jem", "ima",
+                                             "ova",   "ove",  "ovi",  "ovu",  "om",   "em",  "ja",
+                                             "ju",    "je",   "a",    "u",    "e",    "i"};
 
 bool IsKeptForeignWord(const char32_t* w, std::size_t n) {
   constexpr std::size_t kLongest = kSpeltLetters + 5;
@@ -261,7 +262,10 @@ bool IsKeptForeignWord(const char32_t* w, std::size_t n) {
     if (ending.back() != lower[n - 1] || n <= e + 1) continue;
     bool ends = true;
     for (std::size_t i = 0; i + 1 < e && ends; ++i) ends = lower[n - e + i] == ending[i];
-    if (ends && tavrik::IsKeptForeignWord(spelt[n - e])) return true;
+    if (ends && (tavrik::IsKeptForeignWord(spelt[n - e]) ||
+                 tavrik::IsKeptForeignWord(SpellNext(spelt[n - e], 'a' - 'a')))) {
+      return true;
+    }
   }
   return false;
 }

@@ -203,10 +203,11 @@ TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
           {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
           {"Müller je rekao", "Müller је рекао"},
           {"Express i Yahoo", "Express и Yahoo"},
-          // Spelt with Serbian letters, but misspelt letter
-          // by letter (Гоогле), with a case ending too.
+          // Spelt with Serbian letters, but misspelt letter by letter
+          // (Гоогле), with a case ending too.
           {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-a"},
           {"Photoshop, Goethe i Beethoven", "Photoshop, Goethe и Beethoven"},
+          {"Nutellu i Messija", "Nutellu и Messija"},
           // Serbian words with the same marks convert.
           {"najjači, zoološki, oddaljiti, othraniti", "најјачи, зоолошки, оддаљити, отхранити"},
           {"Googlić i gugl", "Гооглић и гугл"},
