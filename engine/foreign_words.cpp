@@ -107,6 +107,23 @@ bool IsKnownForeignWord(std::uint64_t spelling) {
   return std::binary_search(kSpellings.begin(), kSpellings.end(), spelling);
 }
 
+// The second letters that follow each first letter in a kept word.
+constexpr auto kKeptStarts = [] {
+  std::array<std::uint32_t, 26> starts{};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < kKeptWords.size(); ++i) {
+    if (kKeptWords[i] != ' ') continue;
+    starts[kKeptWords[start] - 'a'] |= 1u << (kKeptWords[start + 1] - 'a');
+    start = i + 1;
+  }
+  return starts;
+}();
+
+bool MayStartKeptForeignWord(unsigned char first, unsigned char second) {
+  const unsigned a = (first | 0x20u) - 'a', b = (second | 0x20u) - 'a';
+  return a < 26 && b < 26 && (kKeptStarts[a] >> b & 1) != 0;
+}
+
 bool IsKeptForeignWord(std::uint64_t spelling) {
   return std::binary_search(kKeptSpellings.begin(), kKeptSpellings.end(), spelling);
 }

@@ -43,4 +43,8 @@ constexpr bool IsForeignMark(unsigned char first, unsigned char second) {
 // they would be misspelt; each has a foreign mark.
 bool IsKeptForeignWord(std::uint64_t spelling);
 
+// Whether a kept word starts with these two letters, in any case: a quick
+// look before the spelling is made.
+bool MayStartKeptForeignWord(unsigned char first, unsigned char second);
+
 }  // namespace tavrik

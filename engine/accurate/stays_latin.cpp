@@ -247,7 +247,11 @@ constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "o
 
 bool IsKeptForeignWord(const char32_t* w, std::size_t n) {
   constexpr std::size_t kLongest = kSpeltLetters + 5;
-  if (n < 2 || n > kLongest) return false;
+  if (n < 2 || n > kLongest || w[0] >= 0x80 || w[1] >= 0x80 ||
+      !MayStartKeptForeignWord(static_cast<unsigned char>(w[0]),
+                               static_cast<unsigned char>(w[1]))) {
+    return false;
+  }
   char lower[kLongest];
   std::uint64_t spelt[kLongest + 1];  // of the first i letters
   spelt[0] = 0;

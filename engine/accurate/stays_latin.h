@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "engine/foreign_words.h"
+
 namespace tavrik::accurate {
 
 // The length of the printf, Qt or %name% placeholder at text[0] == '%'
@@ -42,7 +44,11 @@ bool MayBeKeptForeignWord(const Char* text, std::size_t n, std::size_t at) {
   while (end < n && letter(text[end])) ++end;
   if (end == n) return true;
   constexpr std::size_t kLongest = 24;
-  if (end - begin > kLongest) return false;
+  if (end - begin < 2 || end - begin > kLongest ||
+      !MayStartKeptForeignWord(static_cast<unsigned char>(text[begin]),
+                               static_cast<unsigned char>(text[begin + 1]))) {
+    return false;
+  }
   char32_t word[kLongest];
   for (std::size_t i = begin; i < end; ++i) word[i - begin] = static_cast<char32_t>(text[i]);
   return IsKeptForeignWord(word, end - begin);
