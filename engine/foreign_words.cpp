@@ -36,16 +36,17 @@ constexpr std::string_view kWords =
 // IsForeignMark finds. None is a word of the Latin dictionary, nor one with
 // a case ending: "the" is (тхе).
 constexpr std::string_view kKeptWords =
-    "agatha apple arthur bach basketball beethoven bluetooth booking bosch brussels business "
-    "cannes chanel charles chelsea chevrolet chicago chopin christie chrome churchill coffee "
-    "cookie cookies cool dallas dell elizabeth facebook feedback ferrari fitness football "
-    "free gabbana ghost goethe good google gotham gucci haaland headphones hello hitchcock "
-    "horror illustrator iphone jeep jennifer lamborghini liverpool madonna mall manchester "
-    "marriott mbappe meeting meghan messi metallica michael mitchell nissan nothing nutella "
-    "office offline phantom philadelphia philips photoshop porsche potter reddit reebok "
-    "rihanna rolling russell schumacher seattle shopping smartphone smith something street "
-    "thank thanks thanos thatcher theater theatre think thomas thompson thor threads thriller "
-    "thrones thunderbird tottenham verstappen zoom zurich ";
+    "agatha apple arthur bach basketball beethoven bluetooth booking bosch british brussels "
+    "bush business cannes cash chanel charles chelsea chevrolet chicago chopin christie "
+    "chrome churchill coffee cookie cookies cool crash dallas dell elizabeth english facebook "
+    "fashion feedback ferrari fitness flash football free fresh gabbana ghost goethe good "
+    "google gotham gucci haaland hashtag headphones hello hitchcock horror illustrator iphone "
+    "jeep jennifer joshua lamborghini liverpool madonna mall manchester marriott mbappe "
+    "meeting meghan messi metallica michael mitchell nissan nothing nutella office offline "
+    "phantom philadelphia philips photoshop porsche potter push reddit reebok rihanna rolling "
+    "russell schumacher seattle shakespeare shanghai shell sherlock shopping shrek smartphone "
+    "smith something street sushi thank thanks thanos thatcher theater theatre think thomas "
+    "thompson thor threads thriller thrones thunderbird tottenham verstappen zoom zurich ";
 
 constexpr std::size_t CountWords(std::string_view words) {
   return static_cast<std::size_t>(std::count(words.begin(), words.end(), ' '));

@@ -29,12 +29,12 @@ bool IsKnownForeignWord(std::uint64_t spelling);
 
 // Whether two letters in a row, in any case, may be of a word that
 // Cyrillic keeps as it is spelt in its language: the same letter twice
-// (Google, Apple) or h after c, p, t or g (Chrome, Photoshop, Goethe), both
-// rare in Serbian words. The fast paths stop there.
+// (Google, Apple) or h after c, p, t, g or s (Chrome, Photoshop, Goethe,
+// Shakespeare), all rare in Serbian words. The fast paths stop there.
 constexpr bool IsForeignMark(unsigned char first, unsigned char second) {
   const unsigned a = first | 0x20u, b = second | 0x20u;
   if (a < 'a' || a > 'z') return false;
-  return a == b || (b == 'h' && (a == 'c' || a == 'p' || a == 't' || a == 'g'));
+  return a == b || (b == 'h' && (a == 'c' || a == 'p' || a == 't' || a == 'g' || a == 's'));
 }
 
 // Whether a spelling is one of the words spelt with Serbian letters that

@@ -265,15 +265,17 @@ struct Block {
 };
 
 // The bytes of b[0, 32) that IsForeignMark pairs with the byte after: a
-// letter twice, or c p t g before h, in any case (letters or not; the
+// letter twice, or c p t g s before h, in any case (letters or not; the
 // caller keeps the letters). Read from memory again where they are used,
 // so that the block's vectors need not stay for them.
 TAVRIK_AVX2 inline std::uint32_t ForeignMarks(const Vectors& t, const unsigned char* b) {
   const __m256i caseless = Or(Load(b), Set(0x20));
   const __m256i caselessAfter = Or(Load(b + 1), Set(0x20));
-  const __m256i cptg =
-      _mm256_cmpeq_epi8(_mm256_shuffle_epi8(t.beforeH, And(caseless, Set(0x0F))), caseless);
-  return Bits(Or(_mm256_cmpeq_epi8(caseless, caselessAfter), And(cptg, Is(caselessAfter, 'h'))));
+  // s shares its low nibble with c.
+  const __m256i beforeH =
+      Or(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(t.beforeH, And(caseless, Set(0x0F))), caseless),
+         Is(caseless, 's'));
+  return Bits(Or(_mm256_cmpeq_epi8(caseless, caselessAfter), And(beforeH, Is(caselessAfter, 'h'))));
 }
 
 TAVRIK_AVX2 inline Block BlockOf(const Vectors& t, const unsigned char* b) {

@@ -195,23 +195,24 @@ TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
 }
 
 TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
-  ExpectRows(
-      kToCyrillic,
-      {
-          {"Windows i Linux", "Windows и Linux"},
-          {"Wi-Fi mreža", "Wi-Fi мрежа"},
-          {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
-          {"Müller je rekao", "Müller је рекао"},
-          {"Express i Yahoo", "Express и Yahoo"},
-          // Spelt with Serbian letters, but misspelt letter by letter
-          // (Гоогле), with a case ending too.
-          {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-a"},
-          {"Photoshop, Goethe i Beethoven", "Photoshop, Goethe и Beethoven"},
-          {"Nutellu i Messija", "Nutellu и Messija"},
-          // Serbian words with the same marks convert.
-          {"najjači, zoološki, oddaljiti, othraniti", "најјачи, зоолошки, оддаљити, отхранити"},
-          {"Googlić i gugl", "Гооглић и гугл"},
-      });
+  ExpectRows(kToCyrillic,
+             {
+                 {"Windows i Linux", "Windows и Linux"},
+                 {"Wi-Fi mreža", "Wi-Fi мрежа"},
+                 {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
+                 {"Müller je rekao", "Müller је рекао"},
+                 {"Express i Yahoo", "Express и Yahoo"},
+                 // Spelt with Serbian letters, but misspelt letter by letter
+                 // (Гоогле), with a case ending too.
+                 {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-a"},
+                 {"Photoshop, Goethe i Beethoven", "Photoshop, Goethe и Beethoven"},
+                 {"Nutellu i Messija", "Nutellu и Messija"},
+                 {"Shakespeare, #hashtag", "Shakespeare, #hashtag"},
+                 // Serbian words with the same marks convert.
+                 {"najjači, zoološki, oddaljiti, othraniti, shvatiti",
+                  "најјачи, зоолошки, оддаљити, отхранити, схватити"},
+                 {"Googlić i gugl", "Гооглић и гугл"},
+             });
 }
 
 TEST(AccurateStaysLatin, RomanNumeralsInContext) {
@@ -496,7 +497,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "&scaron;uma", "ko&#353;ulja", "&#x10D;", "&amp", "&#1096;ума", "ко&#x448;уља", "&#1033;",
       // Words kept as their language spells them, and Serbian ones that
       // look alike to the blocks.
-      "Google", "Facebooku", "(Apple)", "GOOGLE-a", "Goethe", "najjači", "zoološki", "othraniti"};
+      "Google", "Facebooku", "(Apple)", "GOOGLE-a", "Goethe", "najjači", "zoološki", "othraniti",
+      "Shakespeare", "shvatiti"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
