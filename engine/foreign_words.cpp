@@ -93,9 +93,7 @@ constexpr bool KeptWordsAreMarked() {
   }
   return true;
 }
-static_assert(
-    KeptWordsAreMarked(),
-    "a kept word without a mark, starting with a letter twice, or with q w x y, lj or nj");
+static_assert(KeptWordsAreMarked(), "a kept word without a mark, or with q w x y, lj or nj");
 
 template <std::size_t N>
 constexpr bool Wellformed(const std::array<std::uint64_t, N>& spellings) {
@@ -104,12 +102,6 @@ constexpr bool Wellformed(const std::array<std::uint64_t, N>& spellings) {
 }
 static_assert(Wellformed(kSpellings) && Wellformed(kKeptSpellings),
               "a word twice, or one that is not a-z or too long");
-
-}  // namespace
-
-bool IsKnownForeignWord(std::uint64_t spelling) {
-  return std::binary_search(kSpellings.begin(), kSpellings.end(), spelling);
-}
 
 // The second letters that follow each first letter in a kept word.
 constexpr auto kKeptStarts = [] {
@@ -122,6 +114,12 @@ constexpr auto kKeptStarts = [] {
   }
   return starts;
 }();
+
+}  // namespace
+
+bool IsKnownForeignWord(std::uint64_t spelling) {
+  return std::binary_search(kSpellings.begin(), kSpellings.end(), spelling);
+}
 
 bool MayStartKeptForeignWord(unsigned char first, unsigned char second) {
   const unsigned a = (first | 0x20u) - 'a', b = (second | 0x20u) - 'a';
