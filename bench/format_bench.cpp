@@ -214,28 +214,22 @@ void AgainstText(benchmark::State& state, const std::string& text,
   state.counters["x_text"] = documentTime / textTime;
 }
 
-void BM_Po(benchmark::State& state) {
-  const Sample& po = Po();
+// A document of a format of text (not a package) against its text.
+void TextDocument(benchmark::State& state, formats::DocumentFormat format, const Sample& sample) {
   const ConversionParams params = Params(state.range(0) != 0);
-  AgainstText(state, po.text, [&] {
+  AgainstText(state, sample.text, [&] {
     const formats::DocumentOutcome outcome =
-        formats::ConvertDocumentText(formats::DocumentFormat::po, params, po.document);
+        formats::ConvertDocumentText(format, params, sample.document);
     if (!outcome.converted) state.SkipWithError(formats::FailureText(outcome).c_str());
     benchmark::DoNotOptimize(outcome.output.data());
   });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * po.document.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.document.size()));
 }
 
+void BM_Po(benchmark::State& state) { TextDocument(state, formats::DocumentFormat::po, Po()); }
+
 void BM_Html(benchmark::State& state) {
-  const Sample& html = Html();
-  const ConversionParams params = Params(state.range(0) != 0);
-  AgainstText(state, html.text, [&] {
-    const formats::DocumentOutcome outcome =
-        formats::ConvertDocumentText(formats::DocumentFormat::html, params, html.document);
-    if (!outcome.converted) state.SkipWithError(formats::FailureText(outcome).c_str());
-    benchmark::DoNotOptimize(outcome.output.data());
-  });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.document.size()));
+  TextDocument(state, formats::DocumentFormat::html, Html());
 }
 
 void BM_Docx(benchmark::State& state) {
