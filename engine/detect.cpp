@@ -60,6 +60,14 @@ constexpr int kForeignWordAsCyrillic = Nats(6);
 // its letters, which are few and dear in Serbian; a lone X may as well be
 // a lone Џ.
 constexpr int kRomanNumeral = Nats(7);
+// Latin text has acronyms with q w x y in them (XML, XPM, WWW, WC), where
+// Cyrillic text has few with Љ Њ Џ: an all-capital word of a-z with two
+// letters and no vowel, or more letters and one vowel at most, costs this
+// and each of its letters as one of 26, if that is less. Cyrillic words in
+// capitals (КЉУЧ, РАДЊУ, ОДЕЉАК, ЉУ) have č ć š ž đ or vowels in their
+// Latin reading.
+constexpr int kAcronym = Nats(5);
+constexpr int kAcronymLetter = Nats(3.26);  // ln 26
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
 // of its Cyrillic one, so the two YUSCII readings of a text cost the same
@@ -653,6 +661,7 @@ class Reading {
         s.wordStartCost = s.cost - c.cost;
         s.spelling = 0;
         s.foreignLetters = false;
+        s.vowels = 0;
         s.roman = true;
         s.romanTen = false;
         if (s.previous & kCloser) s.cost += kAfterCloser;
@@ -712,6 +721,7 @@ class Reading {
     // an X, and the cost before it.
     std::uint64_t spelling = 0;
     bool foreignLetters = false;
+    int vowels = 0;  // a e i o u
     bool roman = false, romanTen = false;
     std::int64_t wordStartCost = 0;
 
@@ -719,6 +729,7 @@ class Reading {
       spelling = SpellNext(spelling, index);
       foreignLetters |=
           index == 'q' - 'a' || index == 'w' - 'a' || index == 'x' - 'a' || index == 'y' - 'a';
+      vowels += index < 26 && ((0x104111u >> index) & 1);  // a e i o u
       roman = roman && (flags & kRoman);
       romanTen |= index == 'x' - 'a';
     }
@@ -756,7 +767,14 @@ class Reading {
       }
       if (roman && romanTen && wordLength >= 2)
         return std::max<std::int64_t>(0, cost - wordStartCost - kRomanNumeral);
-      return wordLength >= kForeignWordLength ? std::max(0, overForeign - kForeignWord) : 0;
+      const std::int64_t foreign =
+          wordLength >= kForeignWordLength ? std::max(0, overForeign - kForeignWord) : 0;
+      if (foreignLetters && lastScript == kLatin && capitals == wordLength && wordLength >= 2 &&
+          spelling != kUnspelt && vowels <= (wordLength > 2 ? 1 : 0)) {
+        return std::max(
+            foreign, cost - wordStartCost - kAcronym - std::int64_t{kAcronymLetter} * wordLength);
+      }
+      return foreign;
     }
 
     void Odd(const ByteClass& c, bool afterLetter) {

@@ -139,6 +139,15 @@ const Case kCases[] = {
      Script::latin},
     {"RomanNumeralIsNoCyrillicYuscii", Raw("Na pocetku XXI veka grad je rastao."), true,
      Encoding::utf8, Script::latin},
+    // Acronyms with an X or a W are Latin; Cyrillic words in capitals with
+    // Љ Њ stay Cyrillic.
+    {"AcronymIsNoCyrillicYuscii", Raw("XPM datoteka ima neispravan broj boja"), true,
+     Encoding::utf8, Script::latin},
+    {"AcronymInYusciiLatin", Text(u"XBM datoteka je oštećena", Encoding::yusciiLatin), true,
+     Encoding::yusciiLatin, Script::latin},
+    {"CyrillicCapitalsStayCyrillic",
+     Text(u"Извршава РАДЊУ на свакој тачки", Encoding::yusciiCyrillic), true,
+     Encoding::yusciiCyrillic, Script::cyrillic},
     {"YusciiCyrillicInAsciiLetters", Text(u"Њива и поље", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
     {"ShortYusciiLatinByDzh", Text(u"Džep je pun.", Encoding::yusciiLatin), true,
