@@ -614,6 +614,13 @@ TAVRIK_AVX2 LatinRunsResult LatinRuns(const unsigned char* s, std::size_t n, uns
         const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(a));
         if (MayBeKeptForeignWord(s, n, p + at)) ok &= ~(a & -a);
       }
+      // So is a run that may be a command-line option (--help, -h,).
+      const Mask dashes =
+          Join(Bits(_mm256_cmpeq_epi8(k0.v, Set('-'))), Bits(_mm256_cmpeq_epi8(k1.v, Set('-'))));
+      for (Mask a = dashes & ok; a != 0; a &= a - 1) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(a));
+        if (MayStartCommandOption(s, n, p + at)) ok &= ~(a & -a);
+      }
       if (~ok != 0) {
         const std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(~ok));
         if (first < stopAt) stopAt = first;  // the copied last step stops early already

@@ -153,7 +153,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       if (!(all & (kLatin))) {
         out.insert(out.end(), text + i, text + j);
         UpdateVote(i, j);
-      } else if ((all & (kHard | kDot)) && IsAddressOrPath(text + i, j - i)) {
+      } else if (((all & (kHard | kDot)) && IsAddressOrPath(text + i, j - i)) ||
+                 IsCommandOption(text + i, j - i)) {
         out.insert(out.end(), text + i, text + j);
         SetPrevious(Vote::none, 0, 0);
       } else {
@@ -353,6 +354,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         wordEnd = p;
         continue;
       } else {
+        if (c == U'-' && MayStartCommandOption(s, n, p)) break;
         for (std::size_t b = 0; b < len; ++b) *o++ = s[p + b];
       }
       p += len;
@@ -545,6 +547,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         word = true;
         *o++ = cyrillic[c];
       } else {
+        if (c == U'-' && MayStartCommandOption(t, m_length, p)) break;
         *o++ = c;
       }
       prev = k;

@@ -239,6 +239,25 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n) {
   return m > 0 && (IsUrl(t, m) || IsEmail(t, m) || IsPath(t, m) || IsFileName(t, m));
 }
 
+bool IsCommandOption(const char32_t* t, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && (t[i] == U'(' || t[i] == U'[' || t[i] == U'"' || t[i] == U'\'')) ++i;
+  if (i + 2 >= n || t[i] != U'-') return false;
+  if (t[i + 1] != U'-') {
+    // -h, -o=FILE: a dash before a word of one letter is also a line of
+    // dialogue (-A zašto? -I ja.), which has no comma or = right after it.
+    const char32_t letter = t[i + 1], after = t[i + 2];
+    return letter >= U'a' && letter <= U'z' && (after == U',' || after == U'=') &&
+           (i + 3 == n || after == U'=');
+  }
+  i += 2;
+  if (!IsAsciiLetter(t[i])) return false;
+  while (i < n && (IsIdentifier(t[i]) || t[i] == U'-')) ++i;
+  if (i < n && (t[i] == U'=' || t[i] == U'[')) return true;  // --domain=DOMAIN, --color[=WHEN]
+  while (i < n && IsClosing(t[i])) ++i;
+  return i == n;
+}
+
 // Case endings Serbian puts on a foreign word: after it (Facebooku), in
 // place of its last a (Nutellu), or after a j (Messija).
 constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "ovih", "jem", "ima",

@@ -23,6 +23,27 @@ std::size_t HtmlEntity(const char32_t* text, std::size_t n);
 // taken off, is a URL, an e-mail address, a path or a file name.
 bool IsAddressOrPath(const char32_t* text, std::size_t n);
 
+// Whether a run of text without spaces is a command-line option, after
+// ( [ " ' if any: --help, --no-wintab, --domain=DOMAIN, with punctuation
+// after it, or one letter with a comma or = after it (-h, -o=FILE). Help
+// texts and manuals keep them as they are typed. A dash before a word is
+// also a line of dialogue (-A zašto?) or a list's item (-mleko).
+bool IsCommandOption(const char32_t* text, std::size_t n);
+
+// Whether the '-' at text[at] may start one: not after a letter or digit
+// (crno-beli, PNG-a) and before a letter or another '-'. The fast paths
+// leave such a run to the closer look; past the end of the text, it may.
+template <typename Char>
+bool MayStartCommandOption(const Char* text, std::size_t n, std::size_t at) {
+  const auto alnum = [](Char c) {
+    return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  };
+  if (at > 0 && alnum(text[at - 1])) return false;
+  if (at + 1 >= n) return true;
+  const Char next = text[at + 1];
+  return next == '-' || (next < 0x80 && (next | 0x20) >= 'a' && (next | 0x20) <= 'z');
+}
+
 // The run without the punctuation before and after it: [*begin, *end).
 void TrimPunctuation(const char32_t* text, std::size_t n, std::size_t* begin, std::size_t* end);
 

@@ -194,6 +194,18 @@ TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
       });
 }
 
+TEST(AccurateStaysLatin, CommandLineOptions) {
+  ExpectRows(kToCyrillic, {
+                              {"Pokrenite sa --help ili -h, --version.",
+                               "Покрените са --help или -h, --version."},
+                              {"(--domain=DOMEN) i \"--no-wintab\", -o=DATOTEKA",
+                               "(--domain=DOMEN) и \"--no-wintab\", -o=DATOTEKA"},
+                              // A dash before a word is dialogue, a list's item or a hyphen.
+                              {"-A zašto? -I ja. -mleko, -h crno-beli PNG-a --",
+                               "-А зашто? -И ја. -млеко, -х црно-бели ПНГ-а --"},
+                          });
+}
+
 TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
   ExpectRows(kToCyrillic,
              {
@@ -498,7 +510,9 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       // Words kept as their language spells them, and Serbian ones that
       // look alike to the blocks.
       "Google", "Facebooku", "(Apple)", "GOOGLE-a", "Goethe", "najjači", "zoološki", "othraniti",
-      "Shakespeare", "shvatiti"};
+      "Shakespeare", "shvatiti",
+      // Options, and dashes that are none.
+      "--help", "-h,", "(--domain=DOMEN)", "--no-wintab.", "-A", "-mleko", "-", "--", "a-", "-1"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -549,7 +563,7 @@ TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
       "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
       "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. "
       "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. "
-      "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. ";
+      "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. --help i -h, -A ja -mleko. ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
