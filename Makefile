@@ -1,5 +1,5 @@
 # Shortcuts over the scripts in scripts/.
-.PHONY: all run test bench clean digraph-exceptions detect-samples check-generated
+.PHONY: all run test bench clean digraph-exceptions detect-lexicon detect-samples check-generated
 all:
 	./scripts/build
 run:
@@ -15,7 +15,10 @@ clean:
 # hunspell-sr); the results are committed, so a build needs no dictionary.
 digraph-exceptions:
 	scripts/make-digraph-exceptions
+detect-lexicon:
+	scripts/make-detect-lexicon
 detect-samples:
 	scripts/make-detect-samples
 check-generated:
 	scripts/make-digraph-exceptions --check
+	scripts/make-detect-lexicon --check

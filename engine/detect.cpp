@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/code_page_text.h"
+#include "engine/detect_lexicon.h"
 #include "engine/foreign_words.h"
 #include "engine/script_letters.h"
 #include "engine/utf8.h"
@@ -68,6 +69,14 @@ constexpr int kRomanNumeral = Nats(7);
 // Latin reading.
 constexpr int kAcronym = Nats(5);
 constexpr int kAcronymLetter = Nats(3.26);  // ln 26
+// Read as Cyrillic YUSCII, a word with Љ Њ Џ (q w x) is mostly a form of
+// the dictionary in Serbian text, and a made-up word seldom: the letters
+// alone cannot tell њоке (gnocchi; the Latin reading "woke") from Еџец
+// ("Exec"). A form costs that reading less by the one, any other word more
+// by the other, which is less, as names and new words (Њузбин, крајњост)
+// are no forms either.
+constexpr int kLexiconForm = Nats(3);
+constexpr int kNoLexiconForm = Nats(2);
 
 // The Serbian alphabet in Cyrillic order. A Latin letter shares the index
 // of its Cyrillic one, so the two YUSCII readings of a text cost the same
@@ -77,6 +86,7 @@ constexpr char16_t kCyrillicCapital[] = u"АБВГДЂЕЖЗИЈКЛЉМНЊОП
 constexpr char16_t kLatinSmall[] = u"abvgdđežzijkl\0mn\0oprstćufhcč\0š";
 constexpr char16_t kLatinCapital[] = u"ABVGDĐEŽZIJKL\0MN\0OPRSTĆUFHCČ\0Š";
 constexpr int kAlphabetSize = 30;
+static_assert(kLexiconAlphabet == std::u16string_view(kCyrillicSmall, kAlphabetSize));
 static_assert(std::size(kCyrillicSmall) == kAlphabetSize + 1 &&
               std::size(kCyrillicCapital) == kAlphabetSize + 1 &&
               std::size(kLatinSmall) == kAlphabetSize + 1 &&
@@ -596,7 +606,11 @@ constexpr int LatinDigraph(int first, int second) {
 class Reading {
  public:
   // rank: the earlier of two readings of the same cost wins.
-  Reading(int page, int rank) : m_page(page), m_rank(rank), m_classes(&Classes()[page]) {
+  Reading(int page, int rank)
+      : m_page(page),
+        m_rank(rank),
+        m_classes(&Classes()[page]),
+        m_lexicon(page == kCyrillicYuscii) {
     if (page == kForeignAscii) {
       m_state.cost = kForeignPrior;
       m_state.english = true;
@@ -661,6 +675,7 @@ class Reading {
         s.wordStartCost = s.cost - c.cost;
         s.spelling = 0;
         s.foreignLetters = false;
+        s.digraphLetter = false;
         s.vowels = 0;
         s.roman = true;
         s.romanTen = false;
@@ -673,12 +688,14 @@ class Reading {
         s.AddPair(s.previous, kWordEdge);
         s.AddEnglish(kEnglishEdge);
         s.cost -= s.ForeignSaving();
+        if (s.digraphLetter) s.cost += s.LexiconCost();
         if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
         if (s.opener != 0 && byte != s.opener + 2) s.cost += kUnclosed;  // [ ] and { }
         if (UnopenedCloser(flags, byte, s.opener)) s.cost += kUnclosed;
         if (s.wordLength == 1 && (s.previous & kNotAlone)) s.cost += kLoneLetter;
         if (flags & kOdd) s.Odd(c, true);
       }
+      if (letter && m_lexicon) s.Remember(c.cyrillic);
       s.wordLength = letter ? s.wordLength + 1 : 0;
       if (letter) s.Spell(c.spelt, flags);
       s.overForeign = letter ? s.overForeign + c.overForeign : 0;
@@ -722,6 +739,9 @@ class Reading {
     std::uint64_t spelling = 0;
     bool foreignLetters = false;
     int vowels = 0;  // a e i o u
+    // In Cyrillic YUSCII, the word's letters and whether it has Љ Њ Џ.
+    std::array<std::uint8_t, kLexiconLongest> letters{};
+    bool digraphLetter = false;
     bool roman = false, romanTen = false;
     std::int64_t wordStartCost = 0;
 
@@ -777,6 +797,19 @@ class Reading {
       return foreign;
     }
 
+    void Remember(std::uint8_t cyrillic) {
+      if (wordLength < static_cast<int>(kLexiconLongest)) letters[wordLength] = cyrillic;
+      digraphLetter |= cyrillic == kLj || cyrillic == kNj || cyrillic == kDzh;
+    }
+
+    int LexiconCost() const {
+      // A lone Џ is an X as often (X ose, 4x6), and lone letters cost
+      // their own.
+      if (wordLength < 2 || wordLength > static_cast<int>(kLexiconLongest)) return 0;
+      return IsLexiconWord(letters.data(), static_cast<std::size_t>(wordLength)) ? -kLexiconForm
+                                                                                 : kNoLexiconForm;
+    }
+
     void Odd(const ByteClass& c, bool afterLetter) {
       oddBefore = c.before;
       oddAfter = c.after;
@@ -788,6 +821,7 @@ class Reading {
   int m_page;
   int m_rank;
   const ByteClasses* m_classes;
+  bool m_lexicon;  // the reading asks the lexicon
   State m_state;
 };
 

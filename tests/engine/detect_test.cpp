@@ -148,6 +148,13 @@ const Case kCases[] = {
     {"CyrillicCapitalsStayCyrillic",
      Text(u"Извршава РАДЊУ на свакој тачки", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
+    // The words with Љ Њ Џ, read as Cyrillic YUSCII: a word of the
+    // dictionary (њоке, where Latin has "woke") or none (пиџбуф).
+    {"DictionaryWordInYusciiCyrillic", Text(u"Асигнант њоке златарство.", Encoding::yusciiCyrillic),
+     true, Encoding::yusciiCyrillic, Script::cyrillic},
+    {"NoDictionaryWordInYusciiCyrillic",
+     Raw("Ne mogu da obezbedim novi pixbuf Ne mogu da obezbedim privremene"), false,
+     Encoding::yusciiCyrillic, Script::cyrillic},
     {"YusciiCyrillicInAsciiLetters", Text(u"Њива и поље", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
     {"ShortYusciiLatinByDzh", Text(u"Džep je pun.", Encoding::yusciiLatin), true,
@@ -400,9 +407,8 @@ const Column kColumns[] = {
 
 // Least share (%) of right answers among the samples that can be told, at
 // each length, a little below what the detector gives; most wrong answers
-// (%) among all. Short YUSCII samples whose only clue is a word like "woke"
-// (њоке) stay unsure, since Latin text has foreign words.
-constexpr double kRightFloor[std::size(kLengths)] = {99.0, 99.8, 99.9, 99.9};
+// (%) among all.
+constexpr double kRightFloor[std::size(kLengths)] = {99.0, 99.9, 99.9, 99.9};
 constexpr double kWrongCeiling = 0.1;
 
 // A detection is right when the encoding it names reads the bytes as the
