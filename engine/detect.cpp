@@ -68,6 +68,8 @@ constexpr int kRomanNumeral = Nats(7);
 // capitals (КЉУЧ, РАДЊУ, ОДЕЉАК, ЉУ) have č ć š ž đ or vowels in their
 // Latin reading.
 constexpr int kAcronym = Nats(5);
+// An x right after a number is a times sign (2x dnevno, 4x6, 1920x1080).
+constexpr int kTimesSign = Nats(2);
 constexpr int kAcronymLetter = Nats(3.26);  // ln 26
 // Read as Cyrillic YUSCII, a word with Љ Њ Џ (q w x) is mostly a form of
 // the dictionary in Serbian text, and a made-up word seldom: the letters
@@ -675,6 +677,7 @@ class Reading {
         s.wordStartCost = s.cost - c.cost;
         s.spelling = 0;
         s.foreignLetters = false;
+        s.afterDigit = s.previousByte >= '0' && s.previousByte <= '9';
         s.digraphLetter = false;
         s.vowels = 0;
         s.roman = true;
@@ -738,7 +741,8 @@ class Reading {
     // an X, and the cost before it.
     std::uint64_t spelling = 0;
     bool foreignLetters = false;
-    int vowels = 0;  // a e i o u
+    bool afterDigit = false;  // the word follows a digit
+    int vowels = 0;           // a e i o u
     // In Cyrillic YUSCII, the word's letters and whether it has Љ Њ Џ.
     std::array<std::uint8_t, kLexiconLongest> letters{};
     bool digraphLetter = false;
@@ -784,6 +788,10 @@ class Reading {
       if (foreignLetters && IsKnownForeignWord(spelling)) {
         if (lastScript == kCyrillic) return -kForeignWordAsCyrillic;
         return std::max(0, overForeign - kKnownForeignWord);
+      }
+      if (afterDigit && wordLength == 1 && lastScript == kLatin &&
+          spelling == SpellNext(0, 'x' - 'a')) {
+        return std::max<std::int64_t>(0, cost - wordStartCost - kTimesSign);
       }
       if (roman && romanTen && wordLength >= 2)
         return std::max<std::int64_t>(0, cost - wordStartCost - kRomanNumeral);

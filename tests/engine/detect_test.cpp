@@ -139,10 +139,12 @@ const Case kCases[] = {
      Script::latin},
     {"RomanNumeralIsNoCyrillicYuscii", Raw("Na pocetku XXI veka grad je rastao."), true,
      Encoding::utf8, Script::latin},
-    // Acronyms with an X or a W are Latin; Cyrillic words in capitals with
-    // Љ Њ stay Cyrillic.
+    // Acronyms with an X or a W, and x as a times sign, are Latin; Cyrillic
+    // words in capitals with Љ Њ stay Cyrillic.
     {"AcronymIsNoCyrillicYuscii", Raw("XPM datoteka ima neispravan broj boja"), true,
      Encoding::utf8, Script::latin},
+    {"TimesSignIsNoCyrillicYuscii", Raw("Uzimati 2x dnevno, slike 10x15"), true, Encoding::utf8,
+     Script::latin},
     {"AcronymInYusciiLatin", Text(u"XBM datoteka je oštećena", Encoding::yusciiLatin), true,
      Encoding::yusciiLatin, Script::latin},
     {"CyrillicCapitalsStayCyrillic",
