@@ -30,13 +30,14 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n);
 // also a line of dialogue (-A zašto?) or a list's item (-mleko).
 bool IsCommandOption(const char32_t* text, std::size_t n);
 
-// Whether the '-' at text[at] may start one: not after a letter or digit
-// (crno-beli, PNG-a) and before a letter or another '-'. The fast paths
-// leave such a run to the closer look; past the end of the text, it may.
+// Whether the '-' at text[at] may start one: not after an ASCII letter or
+// digit (crno-beli, PNG-a) and before a letter or another '-'. The fast
+// paths leave such a run to the closer look; past the end of the text, or
+// after what is not ASCII (an invalid byte ends a run), it may.
 template <typename Char>
 bool MayStartCommandOption(const Char* text, std::size_t n, std::size_t at) {
   const auto alnum = [](Char c) {
-    return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return c < 0x80 && ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
   };
   if (at > 0 && alnum(text[at - 1])) return false;
   if (at + 1 >= n) return true;

@@ -512,7 +512,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "Google", "Facebooku", "(Apple)", "GOOGLE-a", "Goethe", "najjači", "zoološki", "othraniti",
       "Shakespeare", "shvatiti",
       // Options, and dashes that are none.
-      "--help", "-h,", "(--domain=DOMEN)", "--no-wintab.", "-A", "-mleko", "-", "--", "a-", "-1"};
+      "--help", "-h,", "(--domain=DOMEN)", "--no-wintab.", "-A", "-mleko", "-", "--", "a-", "-1",
+      "o\xCC-f,", "š-h,"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
