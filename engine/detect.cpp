@@ -50,6 +50,10 @@ constexpr int kUnclosed = Nats(4.6);
 // is dearer than "web"; a foreign word costs this much besides.
 constexpr int kForeignWord = Nats(11);
 constexpr int kForeignWordLength = 3;  // "we", "qu" are too short to tell
+// A word with q w x y joined to another by _ or to a digit (week_start,
+// win32, x86_64) is program text, English at any length. Without those
+// letters both YUSCII readings of it are the same.
+constexpr int kIdentifierWord = Nats(2);
 // A word of the list of those Latin text takes from English as they are
 // (Windows, web, Wi-Fi) is foreign at a glance: it costs its English
 // letters and this, at any length. Read as Cyrillic YUSCII, its bytes are
@@ -396,6 +400,8 @@ const std::array<ByteClasses, kReadingCount>& Classes() {
   return classes;
 }
 
+constexpr bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
 // Whether byte, just after a word, is a ] or } that no [ or { before the
 // word opened, in a page that reads them as brackets.
 constexpr bool UnopenedCloser(std::uint8_t flags, unsigned char byte, unsigned char opener) {
@@ -624,7 +630,7 @@ class Reading {
   std::int64_t cost() const { return m_state.cost; }
   // With the word or the odd mark after a letter that ends the sample.
   std::int64_t FinalCost() const {
-    if (m_state.previous & kLetter) return m_state.cost - m_state.ForeignSaving();
+    if (m_state.previous & kLetter) return m_state.cost - m_state.ForeignSaving(false);
     const bool pending = (m_state.previous & kOdd) && m_state.oddAfterLetter;
     if (!pending) return m_state.cost;
     return m_state.cost + m_state.oddAfter +
@@ -677,7 +683,8 @@ class Reading {
         s.wordStartCost = s.cost - c.cost;
         s.spelling = 0;
         s.foreignLetters = false;
-        s.afterDigit = s.previousByte >= '0' && s.previousByte <= '9';
+        s.afterDigit = IsDigit(s.previousByte);
+        s.joined = s.afterDigit || s.previousByte == '_';
         s.digraphLetter = false;
         s.vowels = 0;
         s.roman = true;
@@ -690,7 +697,7 @@ class Reading {
       } else {  // a word ends
         s.AddPair(s.previous, kWordEdge);
         s.AddEnglish(kEnglishEdge);
-        s.cost -= s.ForeignSaving();
+        s.cost -= s.ForeignSaving(byte == '_' || IsDigit(byte));
         if (s.digraphLetter) s.cost += s.LexiconCost();
         if (Wrapped(s.wordStart, s.previousByte)) s.cost += kWrapped;
         if (s.opener != 0 && byte != s.opener + 2) s.cost += kUnclosed;  // [ ] and { }
@@ -742,6 +749,7 @@ class Reading {
     std::uint64_t spelling = 0;
     bool foreignLetters = false;
     bool afterDigit = false;  // the word follows a digit
+    bool joined = false;      // a digit or _
     int vowels = 0;           // a e i o u
     // In Cyrillic YUSCII, the word's letters and whether it has Љ Њ Џ.
     std::array<std::uint8_t, kLexiconLongest> letters{};
@@ -784,7 +792,7 @@ class Reading {
 
     // What the word saves when taken for a foreign one or a numeral; less
     // than nothing for a known foreign word read as Cyrillic.
-    std::int64_t ForeignSaving() const {
+    std::int64_t ForeignSaving(bool joinedAfter) const {
       if (foreignLetters && IsKnownForeignWord(spelling)) {
         if (lastScript == kCyrillic) return -kForeignWordAsCyrillic;
         return std::max(0, overForeign - kKnownForeignWord);
@@ -795,8 +803,11 @@ class Reading {
       }
       if (roman && romanTen && wordLength >= 2)
         return std::max<std::int64_t>(0, cost - wordStartCost - kRomanNumeral);
-      const std::int64_t foreign =
-          wordLength >= kForeignWordLength ? std::max(0, overForeign - kForeignWord) : 0;
+      const bool identifier = (joined || joinedAfter) && foreignLetters && lastScript == kLatin;
+      const std::int64_t foreign = identifier ? std::max(0, overForeign - kIdentifierWord)
+                                   : wordLength >= kForeignWordLength
+                                       ? std::max(0, overForeign - kForeignWord)
+                                       : 0;
       if (foreignLetters && lastScript == kLatin && capitals == wordLength && wordLength >= 2 &&
           spelling != kUnspelt && vowels <= (wordLength > 2 ? 1 : 0)) {
         return std::max(

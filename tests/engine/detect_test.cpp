@@ -147,6 +147,13 @@ const Case kCases[] = {
      Script::latin},
     {"AcronymInYusciiLatin", Text(u"XBM datoteka je oštećena", Encoding::yusciiLatin), true,
      Encoding::yusciiLatin, Script::latin},
+    // Identifiers are program text, English whatever their length: no
+    // њеек_старт or њин32.
+    {"IdentifiersInYusciiLatin",
+     Text(u"Nepoznata opcija week_start u kalendaru, proverite podešavanja", Encoding::yusciiLatin),
+     true, Encoding::yusciiLatin, Script::latin},
+    {"IdentifierWithDigitsInAsciiLatin", Raw("Greska u funkciji win32_poll pri citanju datoteke"),
+     true, Encoding::utf8, Script::latin},
     {"CyrillicCapitalsStayCyrillic",
      Text(u"Извршава РАДЊУ на свакој тачки", Encoding::yusciiCyrillic), true,
      Encoding::yusciiCyrillic, Script::cyrillic},
