@@ -150,13 +150,25 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         (void)Next(j, complete);
         if (!complete) break;
       }
+      std::size_t option = 0;
+      if (all & kLatin) {
+        option = CommandOptionLength(text + i, j - i);
+        if (option == 0 && IsShortOptionAlone(text + i, j - i)) {
+          bool complete = true;
+          if (LongOptionFollows(j, complete)) option = j - i;
+          if (!complete) break;
+        }
+      }
       if (!(all & (kLatin))) {
         out.insert(out.end(), text + i, text + j);
         UpdateVote(i, j);
-      } else if (((all & (kHard | kDot)) && IsAddressOrPath(text + i, j - i)) ||
-                 IsCommandOption(text + i, j - i)) {
+      } else if (((all & (kHard | kDot)) && IsAddressOrPath(text + i, j - i)) || option == j - i) {
         out.insert(out.end(), text + i, text + j);
         SetPrevious(Vote::none, 0, 0);
+      } else if (option > 0) {
+        out.insert(out.end(), text + i, text + i + option);
+        SetPrevious(Vote::none, 0, 0);
+        RunOf(i + option, j, out);
       } else {
         RunOf(i, j, out);
       }
@@ -812,6 +824,22 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
     return next;
   }
 
+  // Whether spaces or tabs on the line and then a long option (--help)
+  // come at p, if the text holds enough to tell (complete).
+  bool LongOptionFollows(std::size_t p, bool& complete) const {
+    constexpr std::size_t kGap = 16;
+    const char32_t* t = m_text;
+    const std::size_t from = p;
+    while (p < m_length && p - from < kGap && (t[p] == U' ' || t[p] == U'\t')) ++p;
+    if (p == from || p - from >= kGap) return false;
+    if (p + 3 > m_length) {
+      complete = m_final;
+      return false;
+    }
+    const char32_t c = t[p + 2];
+    return t[p] == U'-' && t[p + 1] == U'-' && ((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+  }
+
   // A run [i, j) that is no address: placeholders and entities stay, the
   // rest goes a unit (letters joined by - ' and menu markers) at a time.
   void RunOf(std::size_t i, std::size_t j, std::vector<char32_t>& out) {
@@ -889,6 +917,15 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       beforeChar = t[r];
     }
     if (mixed && IsCapitalsAndI(t + p, q - p)) mixed = false;  // BiH, KiM
+    // A letter Serbian lacks before a hyphen is a variable or a name of a
+    // letter (x-osa, X-zraci): it stays, and what it joins goes on its own.
+    if (q - p >= 3 && (Class(t[p]) & kForeign) && t[p] < 0x80 && t[p + 1] == U'-' &&
+        IsLetterClass(Class(t[p + 2]))) {
+      out.insert(out.end(), t + p, t + p + 2);
+      SetPrevious(Vote::none, 0, 0);
+      Unit(p + 2, q, out);
+      return;
+    }
     const bool cyrillic = (all & kCyrillic) != 0;
     // A unit that starts with a word Cyrillic keeps as its language spells
     // it (Google, Facebook-u).
@@ -900,9 +937,11 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
     const bool identifier =
         (markers >= 2 || (markers == 1 && (all & kDigit))) && !HasSerbianLetter(t + p, q - p);
     if (!cyrillic && (all & kLatin) && ((all & kForeign) || mixed || identifier || kept)) {
-      out.insert(out.end(), t + p, t + q);
+      const std::size_t ending = identifier ? 0 : HyphenCaseEnding(t + p, q - p);
+      out.insert(out.end(), t + p, t + q - ending);
       NoteDiacritics(p, q);
       SetPrevious(VoteOf(t + p, q - p), p, q);
+      if (ending > 0) Convert(q - ending, q, out);
       return;
     }
     // Word by word: letters with their markers and marks.

@@ -239,23 +239,49 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n) {
   return m > 0 && (IsUrl(t, m) || IsEmail(t, m) || IsPath(t, m) || IsFileName(t, m));
 }
 
-bool IsCommandOption(const char32_t* t, std::size_t n) {
+namespace {
+
+std::size_t OpeningsBeforeOption(const char32_t* t, std::size_t n) {
   std::size_t i = 0;
   while (i < n && (t[i] == U'(' || t[i] == U'[' || t[i] == U'"' || t[i] == U'\'')) ++i;
-  if (i + 2 >= n || t[i] != U'-') return false;
+  return i;
+}
+
+bool IsUpperLetter(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || c == U'Č' || c == U'Ć' || c == U'Đ' || c == U'Š' || c == U'Ž';
+}
+
+// The length to keep of an option whose name ends at t[i], at = or [=.
+std::size_t KeptBeforeValue(const char32_t* t, std::size_t n, std::size_t i) {
+  const std::size_t value = t[i] == U'[' && i + 1 < n && t[i + 1] == U'=' ? i + 2 : i + 1;
+  return value < n && IsUpperLetter(t[value]) ? value : n;
+}
+
+}  // namespace
+
+std::size_t CommandOptionLength(const char32_t* t, std::size_t n) {
+  std::size_t i = OpeningsBeforeOption(t, n);
+  if (i + 2 >= n || t[i] != U'-') return 0;
   if (t[i + 1] != U'-') {
     // -h, -o=FILE: a dash before a word of one letter is also a line of
     // dialogue (-A zašto? -I ja.), which has no comma or = right after it.
     const char32_t letter = t[i + 1], after = t[i + 2];
-    return letter >= U'a' && letter <= U'z' && (after == U',' || after == U'=') &&
-           (i + 3 == n || after == U'=');
+    if (letter < U'a' || letter > U'z') return 0;
+    if (after == U'=') return KeptBeforeValue(t, n, i + 2);
+    return after == U',' && i + 3 == n ? n : 0;
   }
   i += 2;
-  if (!IsAsciiLetter(t[i])) return false;
+  if (!IsAsciiLetter(t[i])) return 0;
   while (i < n && (IsIdentifier(t[i]) || t[i] == U'-')) ++i;
-  if (i < n && (t[i] == U'=' || t[i] == U'[')) return true;  // --domain=DOMAIN, --color[=WHEN]
+  // --domain=DOMAIN, --color[=WHEN]
+  if (i < n && (t[i] == U'=' || t[i] == U'[')) return KeptBeforeValue(t, n, i);
   while (i < n && IsClosing(t[i])) ++i;
-  return i == n;
+  return i == n ? n : 0;
+}
+
+bool IsShortOptionAlone(const char32_t* t, std::size_t n) {
+  const std::size_t i = OpeningsBeforeOption(t, n);
+  return i + 2 == n && t[i] == U'-' && IsAsciiLetter(t[i + 1]);
 }
 
 // Case endings Serbian puts on a foreign word: after it (Facebooku), in
@@ -263,6 +289,21 @@ bool IsCommandOption(const char32_t* t, std::size_t n) {
 constexpr std::string_view kCaseEndings[] = {"ovima", "ovog", "ovom", "ovim", "ovih", "jem", "ima",
                                              "ova",   "ove",  "ovi",  "ovu",  "om",   "em",  "ja",
                                              "ju",    "je",   "a",    "u",    "e",    "i"};
+
+std::size_t HyphenCaseEnding(const char32_t* unit, std::size_t n) {
+  std::size_t h = n;
+  while (h > 0 && unit[h - 1] != U'-') --h;
+  if (h < 2 || !IsAsciiLetter(unit[h - 2])) return 0;
+  const std::size_t e = n - h;
+  for (const std::string_view ending : kCaseEndings) {
+    if (ending.size() != e) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < e && same; ++i)
+      same = unit[h + i] == static_cast<char32_t>(ending[i]);
+    if (same) return e;
+  }
+  return 0;
+}
 
 bool IsKeptForeignWord(const char32_t* w, std::size_t n) {
   constexpr std::size_t kLongest = kSpeltLetters + 5;

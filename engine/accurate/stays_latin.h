@@ -27,8 +27,16 @@ bool IsAddressOrPath(const char32_t* text, std::size_t n);
 // ( [ " ' if any: --help, --no-wintab, --domain=DOMAIN, with punctuation
 // after it, or one letter with a comma or = after it (-h, -o=FILE). Help
 // texts and manuals keep them as they are typed. A dash before a word is
-// also a line of dialogue (-A zašto?) or a list's item (-mleko).
-bool IsCommandOption(const char32_t* text, std::size_t n);
+// also a line of dialogue (-A zašto?) or a list's item (-mleko). Gives how
+// much of the run stays: all of it, or up to the = before a value in
+// capitals, which is a name for what goes there and is translated with
+// the text (--domain=DOMEN, --color[=KADA]); 0 for none.
+std::size_t CommandOptionLength(const char32_t* text, std::size_t n);
+
+// Whether a run is a dash and one letter (-h, -V) alone, which is an option
+// where a long one follows it on the line (-h --help), and dialogue or a
+// list's item elsewhere.
+bool IsShortOptionAlone(const char32_t* text, std::size_t n);
 
 // Whether the '-' at text[at] may start one: not after an ASCII letter or
 // digit (crno-beli, PNG-a) and before a letter or another '-'. The fast
@@ -75,6 +83,11 @@ bool MayBeKeptForeignWord(const Char* text, std::size_t n, std::size_t at) {
   for (std::size_t i = begin; i < end; ++i) word[i - begin] = static_cast<char32_t>(text[i]);
   return IsKeptForeignWord(word, end - begin);
 }
+
+// The length of the Serbian case ending after the last hyphen of a unit
+// of letters (XML-a, YouTube-u, Google-om), or 0. Cyrillic text that keeps
+// a name in Latin writes its ending in Cyrillic: XML-а, YouTube-у.
+std::size_t HyphenCaseEnding(const char32_t* unit, std::size_t n);
 
 // Whether an upper-case word is a well-formed Roman numeral (I ... MMMCMXCIX).
 bool IsRomanNumeral(const char32_t* word, std::size_t n);

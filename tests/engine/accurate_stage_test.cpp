@@ -195,15 +195,21 @@ TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
 }
 
 TEST(AccurateStaysLatin, CommandLineOptions) {
-  ExpectRows(kToCyrillic, {
-                              {"Pokrenite sa --help ili -h, --version.",
-                               "Покрените са --help или -h, --version."},
-                              {"(--domain=DOMEN) i \"--no-wintab\", -o=DATOTEKA",
-                               "(--domain=DOMEN) и \"--no-wintab\", -o=DATOTEKA"},
-                              // A dash before a word is dialogue, a list's item or a hyphen.
-                              {"-A zašto? -I ja. -mleko, -h crno-beli PNG-a --",
-                               "-А зашто? -И ја. -млеко, -х црно-бели ПНГ-а --"},
-                          });
+  ExpectRows(
+      kToCyrillic,
+      {
+          {"Pokrenite sa --help ili -h, --version.", "Покрените са --help или -h, --version."},
+          {"(--domain) i \"--no-wintab\", --x=1 --color=auto",
+           "(--domain) и \"--no-wintab\", --x=1 --color=auto"},
+          // A name in capitals for the value is translated.
+          {"--domain=DOMEN, --color[=KADA] -o=DATOTEKA",
+           "--domain=ДОМЕН, --color[=КАДА] -o=ДАТОТЕКА"},
+          // A short option alone before its long one.
+          {"  -h --help\t\tPomoć\n  -V\t--version", "  -h --help\t\tПомоћ\n  -V\t--version"},
+          // A dash before a word is dialogue, a list's item or a hyphen.
+          {"-A zašto? -I ja. -mleko, -h crno-beli PNG-a --\n-h\n--help",
+           "-А зашто? -И ја. -млеко, -х црно-бели ПНГ-а --\n-х\n--help"},
+      });
 }
 
 TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
@@ -211,12 +217,17 @@ TEST(AccurateStaysLatin, ForeignWordsAndProductNames) {
              {
                  {"Windows i Linux", "Windows и Linux"},
                  {"Wi-Fi mreža", "Wi-Fi мрежа"},
+                 // A letter Serbian lacks before a hyphen: a variable's name.
+                 {"x-osa, X-zraci, x-y ravan i x-a", "x-оса, X-зраци, x-y раван и x-а"},
                  {"iPhone, YouTube i McDonald's", "iPhone, YouTube и McDonald's"},
                  {"Müller je rekao", "Müller је рекао"},
                  {"Express i Yahoo", "Express и Yahoo"},
                  // Spelt with Serbian letters, but misspelt letter by letter
                  // (Гоогле), with a case ending too.
-                 {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-a"},
+                 {"Google, Facebooku, (Apple) i GOOGLE-a", "Google, Facebooku, (Apple) и GOOGLE-а"},
+                 // A case ending after a hyphen is Serbian, and written in Cyrillic.
+                 {"XML-a, YouTube-u, Google-om, iPhone-a; Wi-fi, Wi-Fi",
+                  "XML-а, YouTube-у, Google-ом, iPhone-а; Wi-fi, Wi-Fi"},
                  {"Photoshop, Goethe i Beethoven", "Photoshop, Goethe и Beethoven"},
                  {"Nutellu i Messija", "Nutellu и Messija"},
                  {"Shakespeare, #hashtag", "Shakespeare, #hashtag"},
@@ -513,7 +524,8 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       "Shakespeare", "shvatiti",
       // Options, and dashes that are none.
       "--help", "-h,", "(--domain=DOMEN)", "--no-wintab.", "-A", "-mleko", "-", "--", "a-", "-1",
-      "o\xCC-f,", "š-h,"};
+      "o\xCC-f,", "š-h,", "-h", "-V", "--domain=DOMEN", "-o=DATOTEKA", "--color[=KADA]", "x-osa",
+      "X-zraci", "-h\t--help", "XML-a", "YouTube-u", "Google-om", "Wi-fi"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -564,7 +576,8 @@ TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
       "Džon i Ljubica, udžbenik; nadživeti! Čačak (Šabac) „Žarko“ – konjugacija, konj "
       "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. "
       "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. "
-      "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. --help i -h, -A ja -mleko. ";
+      "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. --help i -h, -A ja -mleko. "
+      "  -h --help\t-o=DATOTEKA x-osa XML-a i YouTube-u ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
