@@ -135,16 +135,29 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
       bool capitalEnd = false;  // a capital not followed by a small letter
       std::size_t j = i;
       std::uint16_t before = 0;
+      bool tagMayGoOn = false;
       while (j < length && j - i < kRunMax) {
         k = Class(text[j]);
         if (k & kSpace) break;
+        if (text[j] == U'<' && !m_options.tagged) {
+          // A tag with its attributes is one run, spaces and all.
+          const std::size_t tag = PlainTextTag(text + j, length - j);
+          if (tag == kTagMayGoOn) {
+            tagMayGoOn = !final;
+          } else if (tag > 0) {
+            all |= kHard;
+            j += tag;
+            before = 0;
+            continue;
+          }
+        }
         all |= k;
         if ((before & kUpper) && !(k & kLower) && (before & kLatin)) capitalEnd = true;
         before = k;
         ++j;
       }
       if ((before & kUpper) && (before & kLatin)) capitalEnd = true;
-      if (j == length && !final && j - i < kRunMax) break;  // the run may go on
+      if ((j == length && !final && j - i < kRunMax) || tagMayGoOn) break;  // the run may go on
       if (capitalEnd) {
         bool complete = true;
         (void)Next(j, complete);
@@ -286,7 +299,8 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         prev = k;
         continue;
       }
-      if ((k & kLook) || p - runStart >= kRunMax || (m_options.tagged && c == U'<')) break;
+      // A tag, or in untagged text what may be one, needs the closer look.
+      if ((k & kLook) || p - runStart >= kRunMax || c == U'<') break;
       if ((prev & kLower) && (k & kUpper)) break;
       if (k & kDot) {
         char32_t next = 0;
@@ -524,7 +538,7 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         prev = k;
         continue;
       }
-      if ((k & kLook) || p - runStart >= kRunMax) break;
+      if ((k & kLook) || p - runStart >= kRunMax || c == U'<') break;
       if ((prev & kLower) && (k & kUpper)) break;
       if ((k & kDot) && (p + 1 >= m_length || !(Class(t[p + 1]) & kSpace))) break;
       if (k & kDigit) {
@@ -855,6 +869,9 @@ class CLatinToCyrillic final : public CLatinToCyrillicStage, public CLatinRunsWo
         keep = BracePlaceholder(t + p, j - p);
       } else if (c == U'&' && m_options.tagged) {
         keep = HtmlEntity(t + p, j - p);
+      } else if (c == U'<' && !m_options.tagged) {
+        keep = PlainTextTag(t + p, j - p);
+        if (keep == kTagMayGoOn) keep = 0;
       }
       if (keep > 0) {
         out.insert(out.end(), t + p, t + p + keep);

@@ -180,7 +180,14 @@ std::size_t PercentPlaceholder(const char32_t* t, std::size_t n) {
     }
     return j;
   }
-  return PrintfTail(t, n, 1);
+  if (const std::size_t printf = PrintfTail(t, n, 1)) return printf;
+  // strftime's %b %H %Y, with glibc's flags (%-d, %_H) and %Ey %OH: one
+  // letter, not the start of a word (50%popusta).
+  i = 1;
+  if (i < n && (t[i] == U'_' || t[i] == U'-' || t[i] == U'0' || t[i] == U'^' || t[i] == U'#')) ++i;
+  if (i + 1 < n && (t[i] == U'E' || t[i] == U'O') && IsAsciiLetter(t[i + 1])) ++i;
+  if (i < n && IsAsciiLetter(t[i]) && (i + 1 == n || !IsAsciiLetter(t[i + 1]))) return i + 1;
+  return 0;
 }
 
 std::size_t BracePlaceholder(const char32_t* t, std::size_t n) {
@@ -228,6 +235,90 @@ void TrimPunctuation(const char32_t* t, std::size_t n, std::size_t* begin, std::
   }
   *begin = b;
   *end = e;
+}
+
+namespace {
+
+constexpr std::string_view kHtmlTags[] = {
+    "a",    "abbr",  "b",     "big",    "blockquote", "body", "br",  "center", "cite",
+    "code", "dd",    "del",   "div",    "dl",         "dt",   "em",  "font",   "h1",
+    "h2",   "h3",    "h4",    "h5",     "h6",         "head", "hr",  "html",   "i",
+    "img",  "ins",   "kbd",   "li",     "ol",         "p",    "pre", "q",      "s",
+    "samp", "small", "span",  "strike", "strong",     "sub",  "sup", "table",  "tbody",
+    "td",   "th",    "thead", "tr",     "tt",         "u",    "ul",  "var"};
+
+bool IsHtmlTagName(const char32_t* name, std::size_t n) {
+  for (const std::string_view tag : kHtmlTags) {
+    if (tag.size() != n) continue;
+    std::size_t i = 0;
+    while (i < n && AsciiLower(name[i]) == static_cast<char32_t>(tag[i])) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+bool IsTagNameChar(char32_t c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == U'_' || c == U':' || c == U'-' || c == U'.';
+}
+
+}  // namespace
+
+std::size_t PlainTextTag(const char32_t* t, std::size_t n) {
+  constexpr std::size_t kLongest = 256;
+  const std::size_t limit = n < kLongest ? n : kLongest;
+  const auto cut = [&](std::size_t i) { return i >= limit && n < kLongest ? kTagMayGoOn : 0; };
+  const auto skipBlanks = [&](std::size_t i) {
+    while (i < limit && (t[i] == U' ' || t[i] == U'\t')) ++i;
+    return i;
+  };
+  std::size_t i = 1;
+  const bool closing = i < limit && t[i] == U'/';
+  if (closing) ++i;
+  if (i >= limit) return cut(i);
+  if (!IsAsciiLetter(t[i])) return 0;
+  const std::size_t name = i;
+  while (i < limit && IsTagNameChar(t[i])) ++i;
+  const std::size_t nameLength = i - name;
+  if (closing) {
+    i = skipBlanks(i);
+    if (i >= limit) return cut(i);
+    return t[i] == U'>' ? i + 1 : 0;
+  }
+  int attributes = 0;
+  for (;;) {
+    const std::size_t before = i;
+    i = skipBlanks(i);
+    if (i >= limit) return cut(i);
+    if (t[i] == U'>' || t[i] == U'/') {
+      const bool selfClosing = t[i] == U'/';
+      if (selfClosing && (++i >= limit)) return cut(i);
+      if (t[i] != U'>') return 0;
+      const bool tag = attributes > 0 || selfClosing || IsHtmlTagName(t + name, nameLength);
+      return tag ? i + 1 : 0;
+    }
+    if (i == before || !(IsAsciiLetter(t[i]) || t[i] == U'_' || t[i] == U':')) return 0;
+    while (i < limit && IsTagNameChar(t[i])) ++i;
+    i = skipBlanks(i);
+    if (i >= limit) return cut(i);
+    if (t[i] != U'=') return 0;
+    i = skipBlanks(i + 1);
+    if (i >= limit) return cut(i);
+    if (t[i] == U'"' || t[i] == U'\'') {
+      const char32_t quote = t[i++];
+      while (i < limit && t[i] != quote && t[i] != U'\n' && t[i] != U'>') ++i;
+      if (i >= limit) return cut(i);
+      if (t[i] != quote) return 0;
+      ++i;
+    } else {
+      const std::size_t value = i;
+      while (i < limit && t[i] != U' ' && t[i] != U'\t' && t[i] != U'>' && t[i] != U'\n' &&
+             t[i] != U'"' && t[i] != U'\'' && t[i] != U'<') {
+        ++i;
+      }
+      if (i == value) return 0;
+    }
+    ++attributes;
+  }
 }
 
 bool IsAddressOrPath(const char32_t* text, std::size_t n) {

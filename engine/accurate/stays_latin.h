@@ -9,12 +9,20 @@
 
 namespace tavrik::accurate {
 
-// The length of the printf, Qt or %name% placeholder at text[0] == '%'
-// (%s %1$s %.*s %-5d %1 %L1 %(name)s %count%), or 0.
+// The length of the printf, Qt, strftime or %name% placeholder at
+// text[0] == '%' (%s %1$s %.*s %-5d %1 %L1 %(name)s %count% %H %b %-d), or 0.
 std::size_t PercentPlaceholder(const char32_t* text, std::size_t n);
 
 // The length of a {0} {name} {0:d} placeholder at text[0] == '{', or 0.
 std::size_t BracePlaceholder(const char32_t* text, std::size_t n);
+
+// The length of a markup tag in untagged text at text[0] == '<': a closing
+// tag (</b>), a tag with attributes (<key name='%s'>, <a href="x">), one
+// that closes itself (<br/>) or one of HTML's own (<b>, <i>, <tt>); but
+// <naziv> or <ime datoteke> is a placeholder in the text's language. 0 for
+// none, kTagMayGoOn when the text ends before that can be told.
+constexpr std::size_t kTagMayGoOn = static_cast<std::size_t>(-1);
+std::size_t PlainTextTag(const char32_t* text, std::size_t n);
 
 // The length of an HTML entity (&nbsp; &#269; &#x10D;) at text[0] == '&', or 0.
 std::size_t HtmlEntity(const char32_t* text, std::size_t n);

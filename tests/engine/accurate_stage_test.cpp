@@ -174,7 +174,19 @@ TEST(AccurateStaysLatin, Placeholders) {
                               {"%count% poruka", "%count% порука"},
                               {"%(name)s je", "%(name)s је"},
                               {"50% popusta, 100%", "50% попуста, 100%"},
+                              {"%a %e. %b %H:%M, %-d. %Ey", "%a %e. %b %H:%M, %-d. %Ey"},
                           });
+}
+
+TEST(AccurateStaysLatin, TagsInUntaggedText) {
+  ExpectRows(kToCyrillic,
+             {
+                 {"U domenu <b>%s</b>: <key name='%s'> i <a href=\"x.html\">veza</a><br/>",
+                  "У домену <b>%s</b>: <key name='%s'> и <a href=\"x.html\">веза</a><br/>"},
+                 // Placeholders in the text's language, and signs.
+                 {"<naziv> <ime datoteke> <default> a < b > c <i>",
+                  "<назив> <име датотеке> <дефаулт> а < б > ц <i>"},
+             });
 }
 
 TEST(AccurateStaysLatin, AddressesPathsAndFileNames) {
@@ -525,7 +537,9 @@ TEST(AccurateStage, TheConverterByteWayGivesTheCodePointWaysBytes) {
       // Options, and dashes that are none.
       "--help", "-h,", "(--domain=DOMEN)", "--no-wintab.", "-A", "-mleko", "-", "--", "a-", "-1",
       "o\xCC-f,", "š-h,", "-h", "-V", "--domain=DOMEN", "-o=DATOTEKA", "--color[=KADA]", "x-osa",
-      "X-zraci", "-h\t--help", "XML-a", "YouTube-u", "Google-om", "Wi-fi"};
+      "X-zraci", "-h\t--help", "XML-a", "YouTube-u", "Google-om", "Wi-fi",
+      // Tags and strftime's placeholders in untagged text.
+      "<key name='%s'>", "<naziv>", "<ime datoteke>", "<br/>", "%H:%M", "a<", "<b"};
   std::mt19937 rng(11);
   for (const ScriptChange change : {ScriptChange::latinToCyrillic, ScriptChange::cyrillicToLatin}) {
     for (const bool tagged : {false, true}) {
@@ -577,7 +591,7 @@ TEST(AccurateStage, TheByteWayGivesTheCodePointsAtEveryOffset) {
       "U 2026. odjednom Đorđe? injekcija … Njegoš I onda Petar I i poglavlje I, član I I vek I. "
       "Zna NATO, ŠTA i ČAČAK, USB-a i DIV. MP3 i LJUBAV za NATO I, a NOB VI i ĐAK. "
       "Google i Facebooku, najjači Goethe, (Apple) zoološki othraniti. --help i -h, -A ja -mleko. "
-      "  -h --help\t-o=DATOTEKA x-osa XML-a i YouTube-u ";
+      "  -h --help\t-o=DATOTEKA x-osa XML-a i YouTube-u <b>%s</b> <key name='x'> %H:%M ";
   ConversionParams params;
   params.from = params.to = Encoding::utf8;
   params.change = ScriptChange::latinToCyrillic;
