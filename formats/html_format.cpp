@@ -1,5 +1,6 @@
 // HTML: the text between tags, and the attributes people read (title,
-// alt, placeholder, aria-label); lang follows the script, meta charset the
+// alt, placeholder, aria-label, a description's content, a button's
+// value); lang follows the script, meta charset the
 // encoding. Scripts, styles, code and translate="no" stay as they are, and
 // so does every character reference but one to a letter of the script
 // being changed, which is that letter.
@@ -26,6 +27,12 @@ constexpr auto kCode = std::to_array<std::string_view>({"code", "kbd", "samp", "
 constexpr auto kRaw = std::to_array<std::string_view>({"script", "style"});
 constexpr auto kReadAttributes =
     std::to_array<std::string_view>({"title", "alt", "placeholder", "aria-label"});
+// Meta tags whose content people read: in search results and link previews.
+constexpr auto kReadMetaNames = std::to_array<std::string_view>(
+    {"description", "keywords", "twitter:title", "twitter:description", "og:title",
+     "og:description", "og:site_name"});
+// Inputs whose value is the label of a button.
+constexpr auto kButtonInputs = std::to_array<std::string_view>({"submit", "button", "reset"});
 
 // Names as views, so that a comparison does not measure them first.
 template <std::size_t N>
@@ -58,6 +65,28 @@ struct Tag {
     return nullptr;
   }
 };
+
+std::string_view ValueOf(std::string_view s, const Attribute* a) {
+  if (a == nullptr || !a->hasValue) return {};
+  return s.substr(a->valueBegin, a->valueEnd - a->valueBegin);
+}
+
+// Whether people read an attribute's value as text: title, alt ..., the
+// content of a description meta tag, the value of a button input.
+bool IsReadValue(std::string_view s, const Tag& tag, const Attribute& attribute) {
+  if (OneOf(attribute.name, kReadAttributes)) return true;
+  if (EqualsIgnoringCase(attribute.name, "content") && EqualsIgnoringCase(tag.name, "meta")) {
+    const std::string_view name = ValueOf(s, tag.Find("name"));
+    const std::string_view property = ValueOf(s, tag.Find("property"));
+    return (!name.empty() && OneOf(name, kReadMetaNames)) ||
+           (!property.empty() && OneOf(property, kReadMetaNames));
+  }
+  if (EqualsIgnoringCase(attribute.name, "value") && EqualsIgnoringCase(tag.name, "input")) {
+    const std::string_view type = ValueOf(s, tag.Find("type"));
+    return !type.empty() && OneOf(type, kButtonInputs);
+  }
+  return false;
+}
 
 Tag ParseStartTag(std::string_view s, std::size_t at) {
   Tag tag;
@@ -241,7 +270,7 @@ class CHtml {
       if (!attribute.hasValue) continue;
       const std::string_view value =
           m_s.substr(attribute.valueBegin, attribute.valueEnd - attribute.valueBegin);
-      if (OneOf(attribute.name, kReadAttributes)) {
+      if (IsReadValue(m_s, tag, attribute)) {
         m_b.Keep(attribute.valueBegin, '\n');
         TextWithReferences(m_b, attribute.valueEnd);
         touched = true;

@@ -93,6 +93,13 @@ TEST(FormatHtml, TextAndReadAttributesChangeEverythingElseStays) {
            "<p title=\"&Scaron;ta\">ko&#353;ulja &#x10D; &nbsp;&amp; &#1096;</p>",
            "<p title=\"Шта\">кошуља ч &nbsp;&amp; &#1096;</p>"},
           {"a tag never closed is kept", "tekst <a href=\"x", "текст <a href=\"x"},
+          {"the content of a description, the value of a button",
+           "<meta content=\"Vesti dana\" name=\"description\"><meta property=\"og:title\" "
+           "content=\"Naslov\"><meta name=\"author\" content=\"Jelena\">"
+           "<input type=\"submit\" value=\"Pošalji\"><input type=\"text\" value=\"Jelena\">",
+           "<meta content=\"Вести дана\" name=\"description\"><meta property=\"og:title\" "
+           "content=\"Наслов\"><meta name=\"author\" content=\"Jelena\">"
+           "<input type=\"submit\" value=\"Пошаљи\"><input type=\"text\" value=\"Jelena\">"},
       });
 }
 
