@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/foreign_words.h"
+#include "engine/script_letters.h"
 
 namespace tavrik::accurate {
 namespace {
@@ -338,14 +339,10 @@ std::size_t OpeningsBeforeOption(const char32_t* t, std::size_t n) {
   return i;
 }
 
-bool IsUpperLetter(char32_t c) {
-  return (c >= U'A' && c <= U'Z') || c == U'Č' || c == U'Ć' || c == U'Đ' || c == U'Š' || c == U'Ž';
-}
-
 // The length to keep of an option whose name ends at t[i], at = or [=.
 std::size_t KeptBeforeValue(const char32_t* t, std::size_t n, std::size_t i) {
   const std::size_t value = t[i] == U'[' && i + 1 < n && t[i + 1] == U'=' ? i + 2 : i + 1;
-  return value < n && IsUpperLetter(t[value]) ? value : n;
+  return value < n && IsLatinLetter(t[value]) && IsUpperLetter(t[value]) ? value : n;
 }
 
 }  // namespace
